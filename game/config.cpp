@@ -83,7 +83,7 @@ bool ReadConfigText(const char* name, std::string& bytes) {
   if (read == plat::ReadFileResult::kRead) return true;
   if (read != plat::ReadFileResult::kMissing) {
     DebugPrint(std::string("Error reading ") + name + ": " +
-               (read == plat::ReadFileResult::kTooLarge ? std::string("too large") : std::strerror(error)) + "\n");
+               (read == plat::ReadFileResult::kTooLarge ? std::string("too large") : plat::ErrorText(error)) + "\n");
   }
   return false;
 }

@@ -5,6 +5,7 @@
 
 #include "core/log.h"
 #include "platform/cp1252.h"
+#include "platform/files.h"
 #include "platform/message_box.h"
 
 namespace {
@@ -28,7 +29,7 @@ constexpr KindText kKindTexts[kKinds] = {
 }  // namespace
 
 void ReportSaveFailed(SavedData what, const boost::filesystem::path& path, int error) {
-  const std::string reason = error ? std::string(std::strerror(error)) : std::string("unknown error");
+  const std::string reason = error ? plat::ErrorText(error) : std::string("unknown error");
   DebugPrint(kKindTexts[Index(what)].debugHead + path.string() + ": " + reason + "\n");
   if (told[Index(what)]) return;
   told[Index(what)] = true;

@@ -6,6 +6,7 @@
 
 #include "imagetool/imagetool.h"
 #include "platform/cp1252.h"
+#include "platform/files.h"
 #include "platform/message_box.h"
 #include "platform/picture.h"
 
@@ -341,7 +342,7 @@ void ImageTool::OnSaveSet() {
   if (SaveImageSetEntries(path, &failure)) return;
   // A file that was made but not written whole says so; the old set stays.
   if (failure.created) {
-    ShowError(std::string("Couldn't save image set: ") + std::strerror(failure.error) + "!");
+    ShowError(std::string("Couldn't save image set: ") + plat::ErrorText(failure.error) + "!");
   } else {
     ShowError("Can't open file.");
   }

@@ -156,6 +156,11 @@ std::string NormaliseSeparators(const std::string& text) {
 
 fs::path ToPath(const std::string& stored) { return fs::path(NormaliseSeparators(stored)); }
 
+std::string ErrorText(int error) {
+  if (error == kNotRegularFile) return "not a regular file";
+  return std::strerror(error);
+}
+
 bool MatchPattern(const std::string& pattern, const std::string& name) {
   if (pattern.size() >= 2 && pattern.compare(pattern.size() - 2, 2, ".*") == 0) {
     if (WildMatch(pattern, name)) return true;
@@ -241,11 +246,11 @@ namespace {
 // *st. The kind is looked at before the open, so a pipe is never opened at
 // all, and again on the open descriptor, for a file swapped in between; the
 // open itself does not wait, whatever it meets. -1 with errno set otherwise
-// (EISDIR for a folder, EINVAL for any other kind of file).
+// (EISDIR for a folder, kNotRegularFile for any other kind of file).
 int OpenRegularFile(const fs::path& path, struct stat* st) {
   if (::stat(path.c_str(), st) != 0) return -1;
   if (!S_ISREG(st->st_mode)) {
-    errno = S_ISDIR(st->st_mode) ? EISDIR : EINVAL;
+    errno = S_ISDIR(st->st_mode) ? EISDIR : kNotRegularFile;
     return -1;
   }
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -253,7 +258,7 @@ int OpenRegularFile(const fs::path& path, struct stat* st) {
   const int flags = ::fcntl(fd, F_GETFL);
   if (::fstat(fd, st) != 0 || !S_ISREG(st->st_mode) || flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
     ::close(fd);
-    errno = EINVAL;
+    errno = kNotRegularFile;
     return -1;
   }
   return fd;

@@ -61,6 +61,14 @@ FILE* OpenFile(const std::string& stored, const char* mode);
 // to another folder even "a/../b" would leave).
 bool StaysInside(const boost::filesystem::path& relative);
 
+// The errno-style value the reads give for a file that is there but is no
+// regular file (a pipe, a device, a socket). Above every errno value, so it
+// is never mistaken for one.
+constexpr int kNotRegularFile = 0x10000;
+// The reason an errno value (or kNotRegularFile) stands for, as a message
+// shows it: strerror's text, "not a regular file" for kNotRegularFile.
+std::string ErrorText(int error);
+
 // Why a write failed.
 struct WriteFailure {
   int error = 0;  // the errno value

@@ -28,7 +28,7 @@ constexpr const char* kCharmsBackupSuffix = ".bak";
 // Why the file could not be read, for the debug output.
 std::string ReadFailureText(plat::ReadFileResult result, int error) {
   if (result == plat::ReadFileResult::kTooLarge) return "too large";
-  return error ? std::string("cannot read: ") + std::strerror(error) : std::string("cannot read");
+  return error ? std::string("cannot read: ") + plat::ErrorText(error) : std::string("cannot read");
 }
 
 }  // namespace
@@ -118,7 +118,7 @@ void SaveCollectedCharms() {
       int error = 0;
       if (plat::KeepAside(path, kCharmsBackupSuffix, &error).empty() && error != ENOENT) {
         DebugPrint("Error saving collected charms: cannot keep the old file as " + std::string(kCharmsBackupName) +
-                   ": " + std::strerror(error) + "\n");
+                   ": " + plat::ErrorText(error) + "\n");
         ReportSaveFailed(SavedData::kCollectedCharms, path, error);
         return;
       }

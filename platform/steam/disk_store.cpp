@@ -201,7 +201,7 @@ class DiskStore : public Store {
     const plat::ReadFileResult r = plat::ReadWholeFile(path, bytes, store::kMaxFileBytes, &error);
     if (r == plat::ReadFileResult::kMissing) return LoadResult::kMissing;
     if (r == plat::ReadFileResult::kCannotRead) {
-      Lock(path, "cannot be read (" + std::string(std::strerror(error)) + ")");
+      Lock(path, "cannot be read (" + plat::ErrorText(error) + ")");
       return LoadResult::kUnreadable;
     }
     if (r == plat::ReadFileResult::kRead && decode(bytes, out)) {
@@ -212,7 +212,7 @@ class DiskStore : public Store {
     const fs::path kept = plat::KeepAside(path, ".damaged", &error);
     if (kept.empty() && error == ENOENT) return LoadResult::kMissing;  // gone meanwhile
     if (kept.empty()) {
-      Lock(path, "is damaged and cannot be kept aside (" + std::string(std::strerror(error)) + ")");
+      Lock(path, "is damaged and cannot be kept aside (" + plat::ErrorText(error) + ")");
       return LoadResult::kUnreadable;
     }
     locked_.erase(path.string());

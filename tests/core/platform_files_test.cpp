@@ -230,7 +230,7 @@ TEST(PlatformFilesTest, WholeFileReadsTellMissingFromUnreadableFromTooLarge) {
       {"five.txt", 5, R::kRead, "12345", 0},     {"link", 5, R::kRead, "12345", 0},
       {"empty.txt", 0, R::kRead, "", 0},         {"five.txt", 4, R::kTooLarge, "", EFBIG},
       {"none.txt", 5, R::kMissing, "", ENOENT},  {"five.txt/below", 5, R::kMissing, "", ENOTDIR},
-      {"folder", 5, R::kCannotRead, "", EISDIR}, {"pipe", 5, R::kCannotRead, "", EINVAL},
+      {"folder", 5, R::kCannotRead, "", EISDIR}, {"pipe", 5, R::kCannotRead, "", plat::kNotRegularFile},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
