@@ -2,35 +2,123 @@
 
 #include <cstring>
 #include <string>
+#include <unordered_map>
 
 #include "core/log.h"
 #include "platform/files.h"
+#include "platform/folder_scan.h"
 
 namespace fs = boost::filesystem;
 
+// The index behind the recursive look-ups and listings. Each search folder
+// (and each folder listed recursively) is walked once into a tree of its
+// folders, each holding its entries as the walk lists them; a look-up then
+// costs one status query per folder of the search folders it goes through
+// (never one per file) and a hash look-up.
+//
+// A folder's stamp (device, inode, modification and status-change times to
+// the nanosecond) changes whenever an entry is added to it, removed from it
+// or renamed in it, and when the folder is replaced or its permissions
+// change; a changed folder is listed again, and only that folder (with what
+// appeared below it). Changes in a subfolder touch only the subfolder's
+// stamp, which is why every folder is checked, not only the search folders.
+// File systems stamp with a coarse clock (a tick, or one or two seconds on
+// some), so a change made in the same tick as the listing can leave the
+// stamp as it was: a folder whose last change is that close to its listing
+// is listed again at every check until a listing comes after a quiet spell.
+// A folder that cannot be read is tried again at every check; its error is
+// written to the debug output once, not at every look-up.
+
 namespace {
 
-// A depth-first walk like the filesystem library's recursive iterator: each
-// entry is visited before the contents of the folder it names; links are
-// not followed. visit returns true to stop the walk; Walk then returns true.
-// A folder that cannot be read (the start or any folder below it) is left
-// out after a debug line with the error text, and the walk goes on with the
-// entries after it, so one unreadable folder hides nothing else.
-template <class Visit>
-bool Walk(const fs::path& folder, bool recursive, Visit&& visit) {
+// How close to its last change a listing must be to be taken again.
+constexpr int64_t kRacyNs = 2'000'000'000;
+
+struct Node {
+  fs::path path;  // as the walk forms it: the search folder / subfolder / ...
+  plat::FolderStamp stamp;
+  bool listed = false;
+  bool racy = false;
+  std::string error;  // the text of the failed listing last reported
+  std::vector<plat::FolderEntry> entries;
+  // For each entry, the folder the walk enters there (a folder that is not
+  // a link), else null.
+  std::vector<std::unique_ptr<Node>> children;
+};
+
+bool SameEntries(const std::vector<plat::FolderEntry>& a, const std::vector<plat::FolderEntry>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i].name != b[i].name || a[i].isDirectory != b[i].isDirectory || a[i].isLink != b[i].isLink) return false;
+  }
+  return true;
+}
+
+bool Entered(const plat::FolderEntry& e) { return e.isDirectory && !e.isLink; }
+
+// Lists a folder again. True when what a walk finds there may have changed.
+bool Relist(Node& n) {
+  const int64_t now = plat::FileSystemNowNs();
   std::vector<plat::FolderEntry> entries;
   std::string error;
-  if (!plat::ListFolder(folder, entries, &error)) {
-    DebugPrint(error);
-    return false;
+  plat::FolderStamp stamp;
+  if (!plat::ScanFolder(n.path, entries, &error, &stamp)) {
+    if (n.listed || error != n.error) DebugPrint(error);
+    const bool changed = n.listed && !n.entries.empty();
+    n.listed = false;
+    n.error = error;
+    n.stamp = stamp;
+    n.entries.clear();
+    n.children.clear();
+    return changed;
   }
-  for (const auto& e : entries) {
-    fs::path p = folder / e.name;
-    if (visit(p, e)) return true;
-    if (recursive && e.isDirectory && !e.isLink && Walk(p, true, visit)) return true;
+  n.error.clear();
+  n.stamp = stamp;
+  n.racy = stamp.error != 0 || stamp.modifiedNs >= now - kRacyNs;
+  if (n.listed && SameEntries(entries, n.entries)) return false;
+  // Subfolders still there keep what they hold; their own stamps tell
+  // whether that is still so.
+  std::unordered_map<std::string, std::unique_ptr<Node>> kept;
+  for (size_t i = 0; i < n.entries.size(); ++i)
+    if (n.children[i]) kept.emplace(n.entries[i].name, std::move(n.children[i]));
+  n.children.clear();
+  n.children.resize(entries.size());
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (!Entered(entries[i])) continue;
+    auto old = kept.find(entries[i].name);
+    if (old != kept.end()) {
+      n.children[i] = std::move(old->second);
+    } else {
+      n.children[i] = std::make_unique<Node>();
+      n.children[i]->path = n.path / entries[i].name;
+    }
   }
-  return false;
+  n.entries = std::move(entries);
+  n.listed = true;
+  return true;
 }
+
+// Brings a folder and everything below it up to date, in walk order (so
+// errors are reported in the order the walk meets them). True when
+// anything may have changed.
+bool Refresh(Node& n) {
+  bool changed = false;
+  if (!n.listed || n.racy || plat::StampFolder(n.path) != n.stamp) changed = Relist(n);
+  for (const auto& child : n.children)
+    if (child) changed = Refresh(*child) || changed;
+  return changed;
+}
+
+// Every entry below n in walk order.
+template <class Visit>
+void EachEntry(const Node& n, Visit&& visit) {
+  for (size_t i = 0; i < n.entries.size(); ++i) {
+    visit(n, i);
+    if (n.children[i]) EachEntry(*n.children[i], visit);
+  }
+}
+
+fs::path PathOf(const Node& n, size_t i) { return n.path / n.entries[i].name; }
 
 // The extension as the lists compare it: from the last '.' on, dot included.
 std::string ExtensionOf(const std::string& name) {
@@ -41,7 +129,44 @@ std::string ExtensionOf(const std::string& name) {
 
 }  // namespace
 
-DataFiles::DataFiles() { searchDirs.push_back(plat::CurrentFolder()); }
+struct DataFiles::Index {
+  struct Place {
+    const Node* node;
+    size_t entry;
+  };
+  struct Root {
+    Node top;
+    bool walked = false;
+    bool byNameValid = false;
+    // Every entry by file name, in walk order.
+    std::unordered_map<std::string, std::vector<Place>> byName;
+  };
+  std::unordered_map<std::string, Root> roots;
+
+  // The folder's tree, up to date.
+  Root& Fresh(const fs::path& folder) {
+    Root& r = roots[folder.native()];
+    if (!r.walked) {
+      r.top.path = folder;
+      r.walked = true;
+    }
+    if (Refresh(r.top)) r.byNameValid = false;
+    return r;
+  }
+
+  const std::vector<Place>* Matches(const fs::path& folder, const std::string& name) {
+    Root& r = Fresh(folder);
+    if (!r.byNameValid) {
+      r.byName.clear();
+      EachEntry(r.top, [&](const Node& n, size_t i) { r.byName[n.entries[i].name].push_back({&n, i}); });
+      r.byNameValid = true;
+    }
+    auto it = r.byName.find(name);
+    return it == r.byName.end() ? nullptr : &it->second;
+  }
+};
+
+DataFiles::DataFiles() : index_(std::make_unique<Index>()) { searchDirs.push_back(plat::CurrentFolder()); }
 
 DataFiles::~DataFiles() {
   Close();
@@ -55,6 +180,8 @@ fs::path DataFiles::FindFile(const fs::path& name, bool recursive, bool lastFold
   const fs::path local = plat::ToPath(name.string());
   if (!plat::StaysInside(local)) return fs::path();
   const size_t n = searchDirs.size();
+  // A name of several elements is never a file name.
+  const bool single = std::distance(local.begin(), local.end()) == 1;
   for (size_t step = 0; step < n; ++step) {
     const fs::path& folder = searchDirs[lastFolderFirst ? n - 1 - step : step];
     if (!recursive) {
@@ -64,18 +191,27 @@ fs::path DataFiles::FindFile(const fs::path& name, bool recursive, bool lastFold
       if (!ec && fs::exists(st)) return candidate;
       continue;
     }
-    // A name of several elements is never a file name.
-    if (std::distance(local.begin(), local.end()) != 1) continue;
-    const std::string wanted = local.string();
-    fs::path found;
-    if (Walk(folder, true, [&](const fs::path& p, const plat::FolderEntry& e) {
-          if (e.name != wanted) return false;
-          found = p;
-          return true;
-        }))
-      return found;
+    if (!single) continue;
+    if (const auto* found = index_->Matches(folder, local.string()))
+      return PathOf(*found->front().node, found->front().entry);
   }
   return local;
+}
+
+std::vector<fs::path> DataFiles::FindAllFiles(const fs::path& name, bool lastFolderFirst) {
+  const fs::path local = plat::ToPath(name.string());
+  if (!plat::StaysInside(local)) return {};
+  std::vector<fs::path> result;
+  if (std::distance(local.begin(), local.end()) == 1) {
+    const size_t n = searchDirs.size();
+    for (size_t step = 0; step < n; ++step) {
+      const fs::path& folder = searchDirs[lastFolderFirst ? n - 1 - step : step];
+      if (const auto* found = index_->Matches(folder, local.string()))
+        for (const Index::Place& p : *found) result.push_back(PathOf(*p.node, p.entry));
+    }
+  }
+  if (result.empty()) result.push_back(local);
+  return result;
 }
 
 FILE* DataFiles::Open(const fs::path& path) {
@@ -131,10 +267,20 @@ uint32_t DataFiles::FileSize() {
 std::vector<fs::path> DataFiles::ListDir(const fs::path& folder, const fs::path& extension, bool recursive) {
   std::vector<fs::path> result;
   const std::string wanted = extension.string();
-  Walk(folder, recursive, [&](const fs::path& p, const plat::FolderEntry& e) {
-    if (ExtensionOf(e.name) == wanted) result.push_back(p);
-    return false;
-  });
+  if (recursive) {
+    EachEntry(index_->Fresh(folder).top, [&](const Node& n, size_t i) {
+      if (ExtensionOf(n.entries[i].name) == wanted) result.push_back(PathOf(n, i));
+    });
+    return result;
+  }
+  std::vector<plat::FolderEntry> entries;
+  std::string error;
+  if (!plat::ScanFolder(folder, entries, &error, nullptr)) {
+    DebugPrint(error);
+    return result;
+  }
+  for (const auto& e : entries)
+    if (ExtensionOf(e.name) == wanted) result.push_back(folder / e.name);
   return result;
 }
 

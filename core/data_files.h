@@ -5,6 +5,7 @@
 #include <boost/filesystem.hpp>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 class DataFiles {
@@ -25,7 +26,16 @@ class DataFiles {
   // (separators made native) when nothing matches; an empty path, which
   // opens nothing, for a name that would lead out of a folder (a root or a
   // ".." in it).
+  // The recursive search answers from an index of the search folders: each
+  // is walked once, and a folder is listed again only when its stamp shows
+  // that its entries may have changed (see data_files.cpp), so the answer
+  // is always the one a walk would give at that moment.
   boost::filesystem::path FindFile(const boost::filesystem::path& name, bool recursive, bool lastFolderFirst);
+  // Every entry the recursive search could answer with, in its order: each
+  // search folder's matches in walk order, the folders in the order
+  // lastFolderFirst gives. The name alone when nothing matches; nothing for
+  // a name that would lead out of a folder.
+  std::vector<boost::filesystem::path> FindAllFiles(const boost::filesystem::path& name, bool lastFolderFirst);
   // Closes any open file, then opens path, as it stands, for reading
   // (plat::OpenFile: regular files only, never waiting). Null on failure.
   FILE* Open(const boost::filesystem::path& path);
@@ -43,14 +53,17 @@ class DataFiles {
   // Entries of folder (with recursive: of its subfolders too, depth first)
   // whose extension (from the last '.', dot included) equals extension
   // exactly. A folder that cannot be read is left out after a debug line;
-  // the walk goes on after it.
+  // the walk goes on after it. The recursive listing reads the same index
+  // as FindFile.
   std::vector<boost::filesystem::path> ListDir(const boost::filesystem::path& folder,
                                                const boost::filesystem::path& extension, bool recursive);
   // ListDir over every search folder, in list order.
   std::vector<boost::filesystem::path> ListAll(const boost::filesystem::path& extension, bool recursive);
 
  private:
+  struct Index;
   boost::filesystem::path currentPath_;
+  std::unique_ptr<Index> index_;
 };
 
 // Creates the folder, and its missing parents; true when it exists afterwards.

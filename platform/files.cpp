@@ -181,17 +181,20 @@ ListFolderFailure& InjectedListFailure() {
 
 void SetListFolderFailure(ListFolderFailure failure) { InjectedListFailure() = std::move(failure); }
 
+bool ListFolderFailureInjected(const fs::path& folder, std::string* error) {
+  if (!InjectedListFailure() || !InjectedListFailure()(folder)) return false;
+  if (error) {
+    *error = fs::filesystem_error("boost::filesystem::directory_iterator::construct", folder,
+                                  boost::system::errc::make_error_code(boost::system::errc::permission_denied))
+                 .what();
+  }
+  return true;
+}
+
 bool ListFolder(const fs::path& folder, std::vector<FolderEntry>& out, std::string* error) {
   out.clear();
   boost::system::error_code ec;
-  if (InjectedListFailure() && InjectedListFailure()(folder)) {
-    if (error) {
-      *error = fs::filesystem_error("boost::filesystem::directory_iterator::construct", folder,
-                                    boost::system::errc::make_error_code(boost::system::errc::permission_denied))
-                   .what();
-    }
-    return false;
-  }
+  if (ListFolderFailureInjected(folder, error)) return false;
   fs::directory_iterator it(folder, ec), end;
   if (ec) {
     if (error) {

@@ -40,6 +40,9 @@ bool ListFolder(const boost::filesystem::path& folder, std::vector<FolderEntry>&
 // clears it). Needed where the tests run as root, who can read any folder.
 using ListFolderFailure = std::function<bool(const boost::filesystem::path& folder)>;
 void SetListFolderFailure(ListFolderFailure failure);
+// True, with the error text ListFolder then gives, when that test failure
+// is set and refuses folder: for other listings of folders to fail alike.
+bool ListFolderFailureInjected(const boost::filesystem::path& folder, std::string* error);
 
 // Enumerates a pattern such as "Boards\*.bdz" the way the Windows find
 // functions do: the part up to the last '/', '\' or ':' names the folder
