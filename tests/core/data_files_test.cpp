@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include <ctime>
 #include <fstream>
 #include <string>
+#include <utility>
 
 #include "platform/debug.h"
 #include "platform/files.h"
@@ -26,6 +30,185 @@ class InFolder {
  private:
   fs::path old_;
 };
+
+// The walk the look-ups stand for, done in full for every question: depth
+// first in listing order, links not entered, unreadable folders left out.
+void PlainWalk(const fs::path& folder, std::vector<std::pair<fs::path, std::string>>& out) {
+  std::vector<plat::FolderEntry> entries;
+  if (!plat::ListFolder(folder, entries)) return;
+  for (const plat::FolderEntry& e : entries) {
+    out.emplace_back(folder / e.name, e.name);
+    if (e.isDirectory && !e.isLink) PlainWalk(folder / e.name, out);
+  }
+}
+
+// Every match of name in the search order the look-ups use.
+std::vector<fs::path> WalkMatches(const std::vector<fs::path>& dirs, const std::string& name, bool lastFolderFirst) {
+  std::vector<fs::path> found;
+  if (name.find('/') != std::string::npos) return found;
+  for (size_t step = 0; step < dirs.size(); ++step) {
+    std::vector<std::pair<fs::path, std::string>> all;
+    PlainWalk(dirs[lastFolderFirst ? dirs.size() - 1 - step : step], all);
+    for (const auto& [path, entryName] : all)
+      if (entryName == name) found.push_back(path);
+  }
+  return found;
+}
+
+fs::path WalkFind(const std::vector<fs::path>& dirs, const std::string& name, bool lastFolderFirst) {
+  const std::vector<fs::path> found = WalkMatches(dirs, name, lastFolderFirst);
+  return found.empty() ? fs::path(name) : found.front();
+}
+
+// Every folder of the tree last changed an hour ago, as a player's folders
+// are: a change now then shows in the stamp of the folder it is made in.
+void AgeFolders(const fs::path& root) {
+  const std::time_t old = std::time(nullptr) - 3600;
+  fs::last_write_time(root, old);
+  for (fs::recursive_directory_iterator it(root), end; it != end; ++it)
+    if (fs::is_directory(it->symlink_status())) fs::last_write_time(it->path(), old);
+}
+
+// Three search folders with names shadowed across them and within them.
+struct Tree {
+  fs::path base, game, player, item, outside;
+  std::vector<fs::path> dirs() const { return {game, player, item}; }
+};
+
+Tree MakeTree(const std::string& tag) {
+  Tree t;
+  t.base = vantrel::test::MakeTempDir(tag);
+  t.game = t.base / "game";
+  t.player = t.base / "player";
+  t.item = t.base / "item";
+  t.outside = t.base / "outside";
+  Write(t.game / "Graphics" / "Paddle.img", "game");
+  Write(t.game / "Pictures" / "splash.png", "game");
+  Write(t.game / "Boards" / "Castle.bdz", "game");
+  Write(t.game / "dup.img", "game root");
+  Write(t.game / "aaa" / "dup.img", "game aaa");
+  Write(t.player / "Zeta" / "Paddle.img", "player Zeta");
+  Write(t.player / "alpha" / "deep" / "Paddle.img", "player alpha");
+  Write(t.player / "Beta" / "Castle.bdz", "player");
+  Write(t.player / "paddle.IMG", "case");
+  Write(t.player / "Closed" / "splash.png", "unreadable");
+  Write(t.player / "Closed" / "hidden.img", "unreadable");
+  Write(t.item / "content" / "Castle.bdz", "item");
+  Write(t.outside / "Linked" / "splash.png", "through a link");
+  Write(t.outside / "Linked" / "onlylinked.img", "through a link");
+  Write(t.outside / "target.img", "link target");
+  fs::create_directory_symlink(t.outside / "Linked", t.item / "LinkToFolder");
+  fs::create_symlink(t.outside / "target.img", t.item / "fileLink.img");
+  return t;
+}
+
+const std::vector<std::string> kNames = {"Paddle.img",          "paddle.img",   "PADDLE.IMG",   "paddle.IMG",
+                                         "splash.png",          "Castle.bdz",   "dup.img",      "hidden.img",
+                                         "onlylinked.img",      "fileLink.img", "LinkToFolder", "deep",
+                                         "Graphics/Paddle.img", "nowhere.img",  "target.img"};
+
+void ExpectAnswersOfTheWalk(DataFiles& files, const std::vector<fs::path>& dirs, const std::string& when) {
+  for (const std::string& name : kNames) {
+    for (bool lastFirst : {true, false}) {
+      SCOPED_TRACE(when + ": " + name + (lastFirst ? " last folder first" : " first folder first"));
+      EXPECT_EQ(files.FindFile(name, true, lastFirst), WalkFind(dirs, name, lastFirst));
+    }
+    std::vector<fs::path> all = WalkMatches(dirs, name, true);
+    if (all.empty()) all.push_back(fs::path(name));
+    EXPECT_EQ(files.FindAllFiles(name, true), all) << when << ": " << name;
+  }
+  for (const char* ext : {".img", ".bdz", ".png"}) {
+    std::vector<fs::path> listed;
+    for (const fs::path& dir : dirs) {
+      std::vector<std::pair<fs::path, std::string>> walk;
+      PlainWalk(dir, walk);
+      for (const auto& [path, entryName] : walk)
+        if (entryName.size() > 4 && entryName.substr(entryName.size() - 4) == ext) listed.push_back(path);
+    }
+    EXPECT_EQ(files.ListAll(ext, true), listed) << when << ": " << ext;
+  }
+}
+
+TEST(DataFilesTest, IndexedLookUpsAnswerAsAPlainWalk) {
+  const Tree t = MakeTree("index");
+  plat::SetListFolderFailure([](const fs::path& folder) { return folder.filename() == "Closed"; });
+  plat::DebugCaptureScope capture;
+  DataFiles files;
+  files.searchDirs = t.dirs();
+  ExpectAnswersOfTheWalk(files, t.dirs(), "first look-ups");
+  // Spot checks of what the walk gives, so that the table cannot agree on
+  // a wrong answer.
+  EXPECT_EQ(files.FindFile("Paddle.img", true, true), t.player / "alpha" / "deep" / "Paddle.img");
+  EXPECT_EQ(files.FindFile("Paddle.img", true, false), t.game / "Graphics" / "Paddle.img");
+  EXPECT_EQ(files.FindFile("dup.img", true, true), t.game / "aaa" / "dup.img");
+  EXPECT_EQ(files.FindFile("splash.png", true, true), t.game / "Pictures" / "splash.png");
+  EXPECT_EQ(files.FindFile("onlylinked.img", true, true), fs::path("onlylinked.img"));
+  EXPECT_EQ(files.FindFile("fileLink.img", true, true), t.item / "fileLink.img");
+  EXPECT_EQ(files.FindFile("Castle.bdz", true, true), t.item / "content" / "Castle.bdz");
+  EXPECT_EQ(files.FindAllFiles("Castle.bdz", true),
+            (std::vector<fs::path>{t.item / "content" / "Castle.bdz", t.player / "Beta" / "Castle.bdz",
+                                   t.game / "Boards" / "Castle.bdz"}));
+  EXPECT_EQ(files.FindAllFiles("Graphics/Paddle.img", true), (std::vector<fs::path>{"Graphics/Paddle.img"}));
+  EXPECT_TRUE(files.FindAllFiles("../dup.img", true).empty());
+  // The unreadable folder was reported when it was walked, once, not at
+  // every look-up after.
+  const std::string closed = (t.player / "Closed").string();
+  size_t reports = 0;
+  for (size_t at = capture.text.find(closed); at != std::string::npos; at = capture.text.find(closed, at + 1))
+    ++reports;
+  EXPECT_EQ(reports, 1u) << capture.text;
+  // Once it can be read, it is searched like any other folder.
+  plat::SetListFolderFailure(nullptr);
+  ExpectAnswersOfTheWalk(files, t.dirs(), "the folder readable");
+  EXPECT_EQ(files.FindFile("hidden.img", true, true), t.player / "Closed" / "hidden.img");
+}
+
+// Files added, removed and renamed while the program runs, in a search
+// folder or deep below one, are found or not found as a walk at that moment
+// finds them.
+TEST(DataFilesTest, LookUpsFollowChangesWhileRunning) {
+  struct Change {
+    const char* what;
+    std::function<void(const Tree&)> apply;
+  };
+  const std::vector<Change> changes = {
+      {"a copy added in a search folder", [](const Tree& t) { Write(t.item / "Paddle.img", "new"); }},
+      {"a copy added deep in a subfolder that comes first",
+       [](const Tree& t) { Write(t.player / "alpha" / "deep" / "dup.img", "new"); }},
+      {"a file added in a new subfolder",
+       [](const Tree& t) { Write(t.player / "Added" / "Sub" / "nowhere.img", "new"); }},
+      {"the match removed", [](const Tree& t) { fs::remove(t.player / "alpha" / "deep" / "Paddle.img"); }},
+      {"the match renamed in its subfolder",
+       [](const Tree& t) {
+         fs::rename(t.player / "alpha" / "deep" / "Paddle.img", t.player / "alpha" / "deep" / "dup.img");
+       }},
+      {"a file renamed into another subfolder",
+       [](const Tree& t) { fs::rename(t.game / "Pictures" / "splash.png", t.player / "Beta" / "splash.png"); }},
+      {"a subfolder replaced wholesale",
+       [](const Tree& t) {
+         Write(t.base / "new-alpha" / "target.img", "new");
+         fs::rename(t.player / "alpha", t.base / "old-alpha");
+         fs::rename(t.base / "new-alpha", t.player / "alpha");
+       }},
+      {"a search folder replaced wholesale",
+       [](const Tree& t) {
+         Write(t.base / "new-item" / "x" / "Castle.bdz", "new");
+         fs::rename(t.item, t.base / "old-item");
+         fs::rename(t.base / "new-item", t.item);
+       }},
+      {"a search folder removed", [](const Tree& t) { fs::remove_all(t.player); }},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.what);
+    const Tree t = MakeTree("changes");
+    AgeFolders(t.base);
+    DataFiles files;
+    files.searchDirs = t.dirs();
+    ExpectAnswersOfTheWalk(files, t.dirs(), "before");
+    change.apply(t);
+    ExpectAnswersOfTheWalk(files, t.dirs(), "after");
+  }
+}
 
 TEST(DataFilesTest, StartsWithTheCurrentFolderAndSearchesFlat) {
   fs::path start = vantrel::test::MakeTempDir("start");
