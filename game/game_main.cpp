@@ -175,45 +175,69 @@ bool OpenWindowAndDisplay() {
 
 }  // namespace
 
+namespace {
+
+// A copy of a needed graphic that is there but does not load (a damaged or
+// foreign file in a player's or a Workshop item's folder) is passed over
+// for the next copy of that name in the search order.
+void ReportRefusedCopy(const fs::path& path) {
+  DebugPrint("Could not load graphic file " + path.string() + ": the next copy of that name is tried\n");
+}
+
+bool LoadPicture(Image& image, const fs::path& path, bool fromOpenFile) {
+  if (fromOpenFile) {
+    FILE* file = dataFiles.Open(path);
+    if (!file) return false;
+    const bool loaded = Bitmap::LoadBmp(file, &image, image.palette);
+    dataFiles.Close();
+    return loaded;
+  }
+  image.LoadWithGdiplus(path);
+  return image.pixels != nullptr && image.width > 0 && image.height > 0;
+}
+
+}  // namespace
+
 bool LoadNeededImageSet(ImageSet& set, const char* name) {
-  const fs::path path = dataFiles.FindFile(name, true, true);
-  FILE* file = dataFiles.Open(path);
-  if (!file) {
-    ShowFileError("Could not find needed graphic file: %s!", name);
-    return false;
+  bool opened = false;
+  for (const fs::path& path : dataFiles.FindAllFiles(name, true)) {
+    FILE* file = dataFiles.Open(path);
+    if (!file) continue;
+    opened = true;
+    const bool loaded = set.Load(file);
+    dataFiles.Close();
+    if (loaded) return true;
+    ReportRefusedCopy(path);
   }
-  const bool loaded = set.Load(file);
-  dataFiles.Close();
-  if (!loaded) {
-    ShowFileError("Could not load needed graphic file: %s!", name);
-    return false;
-  }
-  return true;
+  ShowFileError(opened ? "Could not load needed graphic file: %s!" : "Could not find needed graphic file: %s!", name);
+  return false;
 }
 
 bool LoadNeededPicture(Image& image, const char* name, bool fromOpenFile) {
-  const fs::path path = dataFiles.FindFile(name, true, true);
-  bool loaded = false;
-  if (fromOpenFile) {
-    if (FILE* file = dataFiles.Open(path)) {
-      loaded = Bitmap::LoadBmp(file, &image, image.palette);
-      dataFiles.Close();
-    }
-  } else {
-    image.LoadWithGdiplus(path);
-    loaded = image.pixels != nullptr && image.width > 0 && image.height > 0;
+  for (const fs::path& path : dataFiles.FindAllFiles(name, true)) {
+    if (LoadPicture(image, path, fromOpenFile)) return true;
+    ReportRefusedCopy(path);
   }
-  if (!loaded) ShowFileError("Could not find needed graphic file: %s!", name);
-  return loaded;
+  ShowFileError("Could not find needed graphic file: %s!", name);
+  return false;
 }
 
 bool CheckNeededPicture(Image& image, const char* name) {
-  const fs::path path = dataFiles.FindFile(name, true, true);
-  // Only a PNG can be checked without decoding it; anything else is read now.
-  if (!plat::ReadPngSize(path, nullptr, nullptr)) return LoadNeededPicture(image, name, false);
-  image.Free();
-  DeferPicture(image, path, name, true);
-  return true;
+  const std::vector<fs::path> copies = dataFiles.FindAllFiles(name, true);
+  for (size_t i = 0; i < copies.size(); ++i) {
+    // Only a PNG can be checked without decoding it; anything else is read
+    // now. A PNG that fails when it is decoded falls back to the copies
+    // after it.
+    if (plat::ReadPngSize(copies[i], nullptr, nullptr)) {
+      image.Free();
+      DeferPicture(image, std::vector<fs::path>(copies.begin() + std::ptrdiff_t(i), copies.end()), name, true);
+      return true;
+    }
+    if (LoadPicture(image, copies[i], false)) return true;
+    ReportRefusedCopy(copies[i]);
+  }
+  ShowFileError("Could not find needed graphic file: %s!", name);
+  return false;
 }
 
 bool LoadGameResources() {

@@ -28,12 +28,16 @@ bool MainLoopTurn(LoopState& s);
 // Releases what start-up made and writes the settings back; returns 1.
 int32_t ShutdownGame();
 
-// Finds and loads an image set or font the game cannot run without.
+// Finds and loads an image set or font the game cannot run without. A copy
+// that does not load is passed over, after a debug line, for the next copy
+// of that name in the search order (in the end the game's own); the
+// message comes only when no copy loads.
 bool LoadNeededImageSet(ImageSet& set, const char* name);
-// Finds and loads a picture the game cannot run without; fromOpenFile reads
-// it as a BMP from the opened data file.
+// Finds and loads a picture the game cannot run without, copy after copy
+// in the same way; fromOpenFile reads it as a BMP from the opened data file.
 bool LoadNeededPicture(Image& image, const char* name, bool fromOpenFile);
-// The same check for a picture decoded when first shown: a PNG is found and
-// its header read now (the same message when that fails); any other file is
-// loaded at once.
+// The same check for a picture decoded when first shown: the first copy
+// that is a PNG with a readable header is kept for later (with the copies
+// after it to fall back on when it does not decode); a copy of any other
+// kind is loaded at once.
 bool CheckNeededPicture(Image& image, const char* name);

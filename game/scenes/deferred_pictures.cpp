@@ -12,7 +12,8 @@ namespace {
 
 struct DeferredPicture {
   Image* image;
-  boost::filesystem::path path;
+  // The copies to read, in order; the first that decodes is kept.
+  std::vector<boost::filesystem::path> paths;
   std::string name;
   bool needed;
   bool decoded;
@@ -31,21 +32,36 @@ DeferredPicture* Find(const Image& image) {
 
 }  // namespace
 
-void DeferPicture(Image& image, const boost::filesystem::path& path, const char* name, bool needed) {
+void DeferPicture(Image& image, const std::vector<boost::filesystem::path>& paths, const char* name, bool needed) {
+  DeferredPicture picture{&image, paths, name ? name : "", needed, false};
   if (DeferredPicture* d = Find(image)) {
-    *d = {&image, path, name ? name : "", needed, false};
+    *d = std::move(picture);
     return;
   }
-  Deferred().push_back({&image, path, name ? name : "", needed, false});
+  Deferred().push_back(std::move(picture));
+}
+
+void DeferPicture(Image& image, const boost::filesystem::path& path, const char* name, bool needed) {
+  DeferPicture(image, std::vector<boost::filesystem::path>{path}, name, needed);
 }
 
 void UsePicture(Image& image) {
   DeferredPicture* d = Find(image);
   if (!d || d->decoded) return;
   d->decoded = true;
-  image.Free();
-  image.LoadWithGdiplus(d->path);
-  if (!image.pixels || image.width <= 0 || image.height <= 0) {
+  bool loaded = false;
+  for (size_t i = 0; i < d->paths.size() && !loaded; ++i) {
+    image.Free();
+    image.LoadWithGdiplus(d->paths[i]);
+    loaded = image.pixels && image.width > 0 && image.height > 0;
+    if (!loaded && d->paths.size() > 1) {
+      DebugPrint("Could not load graphic file " + d->paths[i].string() + ": the next copy of that name is tried\n");
+    }
+    // The next decoding (after a change of display) starts at the copy that
+    // decoded.
+    if (loaded) d->paths.erase(d->paths.begin(), d->paths.begin() + std::ptrdiff_t(i));
+  }
+  if (!loaded) {
     if (d->needed) {
       plat::ShowMessageBox(nullptr, FormatString("Could not find needed graphic file: %s!", d->name.c_str()),
                            "Fatal Error", plat::kMbOk);

@@ -8,15 +8,21 @@
 // decodes it again for the new format.
 #include <boost/filesystem/path.hpp>
 
+#include <vector>
+
 #include "graphics/bitmap.h"
 
 // `image` is to be read from `path` when first used. `name` is the file's
 // name for the message shown when a needed picture then fails to decode.
 void DeferPicture(Image& image, const boost::filesystem::path& path, const char* name, bool needed);
+// The same with copies to fall back on: the first of paths that decodes is
+// used (a debug line names each one passed over).
+void DeferPicture(Image& image, const std::vector<boost::filesystem::path>& paths, const char* name, bool needed);
 // Decodes a deferred picture that is not decoded yet and, once the display's
 // format is known, leaves it holding only its display copy; nothing for any
-// other picture. A needed picture that fails to decode is reported once,
-// with the message start-up gives for a missing picture, and stays empty.
+// other picture. A needed picture none of whose copies decodes is reported
+// once, with the message start-up gives for a missing picture, and stays
+// empty.
 void UsePicture(Image& image);
 // True for a picture given to DeferPicture (decoded or not).
 bool IsDeferredPicture(const Image& image);

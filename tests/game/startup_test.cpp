@@ -23,6 +23,7 @@
 #include "graphics/display.h"
 #include "graphics/flame.h"
 #include "graphics/imageset_writer.h"
+#include "platform/files.h"
 #include "platform/instance.h"
 #include "platform/seal/seal.h"
 #include "platform/settings.h"
@@ -444,3 +445,109 @@ TEST(GameStartUp, InstalledWorkshopItemsAreSearchedLastAndBringTheirCharms) {
     d.Finish();
   }
 }
+
+namespace {
+
+// The player's content folder, emptied before and after a test: the files a
+// test puts there are its own.
+class PlayerContent {
+ public:
+  PlayerContent()
+      : folder_(plat::GetKnownFolder(plat::KnownFolder::Documents, true) / "Quillmark" / "Vantrel - Orvesse") {
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+  }
+  ~PlayerContent() { fs::remove_all(folder_); }
+  const fs::path& Folder() const { return folder_; }
+  void Put(const fs::path& relative, const std::string& bytes) const {
+    fs::create_directories((folder_ / relative).parent_path());
+    std::FILE* f = std::fopen((folder_ / relative).string().c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+  }
+
+ private:
+  fs::path folder_;
+};
+
+std::string RandomBytes(size_t n, uint32_t seed) {
+  std::string bytes(n, '\0');
+  for (char& c : bytes) {
+    seed = seed * 1103515245u + 12345u;
+    c = char(seed >> 16);
+  }
+  return bytes;
+}
+
+std::string FileBytes(const fs::path& path, size_t limit) {
+  std::string bytes(limit, '\0');
+  std::FILE* f = std::fopen(path.string().c_str(), "rb");
+  if (!f) return std::string();
+  bytes.resize(std::fread(bytes.data(), 1, limit, f));
+  std::fclose(f);
+  return bytes;
+}
+
+// Damaged copies of needed graphics in the player's folder, which is
+// searched before the game's own, do not end the start: each is passed over
+// (a debug line names it) for the game's own copy, also for a picture whose
+// header reads well and which only fails when it is first shown.
+TEST(GameStartUp, DamagedCopiesInThePlayersFolderFallBackToTheGamesOwn) {
+  GameDriver d;
+  d.Prepare();
+  PlayerContent player;
+  player.Put("splash.png", RandomBytes(64, 1));
+  player.Put("Mine/TitleScreen.bmp", RandomBytes(64, 2));
+  player.Put("Paddle.img", RandomBytes(64, 3));
+  player.Put("Fonts/SysFont.img", "IMST" + RandomBytes(60, 4));
+  // A PNG header of the right size with nothing after it.
+  player.Put("HighScores.png", FileBytes(d.Folder() / "Pictures" / "HighScores.png", 100));
+  ASSERT_EQ(d.StartUp(), std::nullopt);
+  EXPECT_TRUE(d.Boxes().empty());
+  for (const char* file : {"splash.png", "Mine/TitleScreen.bmp", "Paddle.img", "Fonts/SysFont.img"})
+    EXPECT_NE(d.DebugText().find((player.Folder() / file).string()), std::string::npos) << file << d.DebugText();
+  // The game's own pictures and sets are the ones loaded.
+  ASSERT_NE(splashPicture.pixels, nullptr);
+  EXPECT_EQ(splashPicture.width, 1280);
+  EXPECT_EQ(splashPicture.GetPixel(5, 5) & 0xFFFFFFu, vantrel::test::kSplashColour);
+  EXPECT_EQ(titleScreenPicture.width, 1280);
+  EXPECT_GT(paddleSet.count, 1);
+  EXPECT_GE(sysFont.IndexOf("A"), 0);
+  d.Frame();
+  UsePicture(highScoresPicture);
+  EXPECT_TRUE(PictureShowable(highScoresPicture));
+  EXPECT_TRUE(d.Boxes().empty());
+  EXPECT_NE(d.DebugText().find((player.Folder() / "HighScores.png").string()), std::string::npos);
+  EXPECT_EQ(d.Finish(), 0);
+}
+
+// Only when no copy loads does the start end, with the message a missing
+// or broken graphic gives.
+TEST(GameStartUp, TheStartEndsWhenNoCopyLoads) {
+  struct Case {
+    const char* packFile;
+    const char* playerFile;
+    bool omit;
+    const char* box;
+  } cases[] = {
+      {"Pictures/splash.png", "splash.png", true, "Could not find needed graphic file: splash.png!"},
+      {"Graphics/Icons.img", "Icons.img", false, "Could not load needed graphic file: Icons.img!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.box);
+    GameDriver d;
+    DriverOptions options;
+    (c.omit ? options.pack.omit : options.pack.corrupt).insert(c.packFile);
+    d.Prepare(options);
+    PlayerContent player;
+    player.Put(c.playerFile, RandomBytes(64, 5));
+    EXPECT_EQ(d.StartUp(), -1);
+    ASSERT_EQ(d.Boxes().size(), 1u);
+    EXPECT_EQ(d.Boxes()[0].text, c.box);
+    EXPECT_EQ(d.Boxes()[0].caption, "Fatal Error");
+    EXPECT_NE(d.DebugText().find((player.Folder() / c.playerFile).string()), std::string::npos);
+  }
+}
+
+}  // namespace
