@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "core/log.h"
@@ -121,25 +122,30 @@ void EachEntry(const Node& n, Visit&& visit) {
 fs::path PathOf(const Node& n, size_t i) { return n.path / n.entries[i].name; }
 
 // The extension as the lists compare it: from the last '.' on, dot included.
-std::string ExtensionOf(const std::string& name) {
-  if (name == "." || name == "..") return std::string();
-  size_t dot = name.rfind('.');
-  return dot == std::string::npos ? std::string() : name.substr(dot);
+std::string_view ExtensionOf(std::string_view name) {
+  if (name == "." || name == "..") return std::string_view();
+  const size_t dot = name.rfind('.');
+  return dot == std::string_view::npos ? std::string_view() : name.substr(dot);
 }
 
-}  // namespace
-
-struct DataFiles::Index {
+// The trees of the folders walked so far, shared by every DataFiles of the
+// program (the game's, the charm loader's, ...): a folder is walked once
+// whichever asks.
+struct Index {
   struct Place {
     const Node* node;
     size_t entry;
+    size_t next;  // the next entry of that name in walk order, or kNone
   };
+  static constexpr size_t kNone = ~size_t(0);
   struct Root {
     Node top;
     bool walked = false;
     bool byNameValid = false;
-    // Every entry by file name, in walk order.
-    std::unordered_map<std::string, std::vector<Place>> byName;
+    // Every entry in walk order, those of one name chained; by name the
+    // first and the last of the chain. The names are those the tree holds.
+    std::vector<Place> places;
+    std::unordered_map<std::string_view, std::pair<size_t, size_t>> byName;
   };
   std::unordered_map<std::string, Root> roots;
 
@@ -154,19 +160,39 @@ struct DataFiles::Index {
     return r;
   }
 
-  const std::vector<Place>* Matches(const fs::path& folder, const std::string& name) {
+  // The places of the entries named name below folder, in walk order.
+  template <class Visit>
+  void Matches(const fs::path& folder, const std::string& name, Visit&& visit) {
     Root& r = Fresh(folder);
     if (!r.byNameValid) {
       r.byName.clear();
-      EachEntry(r.top, [&](const Node& n, size_t i) { r.byName[n.entries[i].name].push_back({&n, i}); });
+      r.places.clear();
+      EachEntry(r.top, [&](const Node& n, size_t i) {
+        const size_t at = r.places.size();
+        r.places.push_back({&n, i, kNone});
+        auto [it, first] = r.byName.try_emplace(n.entries[i].name, at, at);
+        if (!first) {
+          r.places[it->second.second].next = at;
+          it->second.second = at;
+        }
+      });
       r.byNameValid = true;
     }
     auto it = r.byName.find(name);
-    return it == r.byName.end() ? nullptr : &it->second;
+    if (it == r.byName.end()) return;
+    for (size_t at = it->second.first; at != kNone; at = r.places[at].next)
+      if (!visit(*r.places[at].node, r.places[at].entry)) return;
   }
 };
 
-DataFiles::DataFiles() : index_(std::make_unique<Index>()) { searchDirs.push_back(plat::CurrentFolder()); }
+Index& SharedIndex() {
+  static Index index;
+  return index;
+}
+
+}  // namespace
+
+DataFiles::DataFiles() { searchDirs.push_back(plat::CurrentFolder()); }
 
 DataFiles::~DataFiles() {
   Close();
@@ -192,8 +218,14 @@ fs::path DataFiles::FindFile(const fs::path& name, bool recursive, bool lastFold
       continue;
     }
     if (!single) continue;
-    if (const auto* found = index_->Matches(folder, local.string()))
-      return PathOf(*found->front().node, found->front().entry);
+    fs::path found;
+    bool matched = false;
+    SharedIndex().Matches(folder, local.string(), [&](const Node& node, size_t entry) {
+      found = PathOf(node, entry);
+      matched = true;
+      return false;
+    });
+    if (matched) return found;
   }
   return local;
 }
@@ -206,8 +238,10 @@ std::vector<fs::path> DataFiles::FindAllFiles(const fs::path& name, bool lastFol
     const size_t n = searchDirs.size();
     for (size_t step = 0; step < n; ++step) {
       const fs::path& folder = searchDirs[lastFolderFirst ? n - 1 - step : step];
-      if (const auto* found = index_->Matches(folder, local.string()))
-        for (const Index::Place& p : *found) result.push_back(PathOf(*p.node, p.entry));
+      SharedIndex().Matches(folder, local.string(), [&](const Node& node, size_t entry) {
+        result.push_back(PathOf(node, entry));
+        return true;
+      });
     }
   }
   if (result.empty()) result.push_back(local);
@@ -268,7 +302,7 @@ std::vector<fs::path> DataFiles::ListDir(const fs::path& folder, const fs::path&
   std::vector<fs::path> result;
   const std::string wanted = extension.string();
   if (recursive) {
-    EachEntry(index_->Fresh(folder).top, [&](const Node& n, size_t i) {
+    EachEntry(SharedIndex().Fresh(folder).top, [&](const Node& n, size_t i) {
       if (ExtensionOf(n.entries[i].name) == wanted) result.push_back(PathOf(n, i));
     });
     return result;

@@ -5,7 +5,6 @@
 #include <boost/filesystem.hpp>
 #include <cstdint>
 #include <cstdio>
-#include <memory>
 #include <vector>
 
 class DataFiles {
@@ -26,10 +25,11 @@ class DataFiles {
   // (separators made native) when nothing matches; an empty path, which
   // opens nothing, for a name that would lead out of a folder (a root or a
   // ".." in it).
-  // The recursive search answers from an index of the search folders: each
-  // is walked once, and a folder is listed again only when its stamp shows
-  // that its entries may have changed (see data_files.cpp), so the answer
-  // is always the one a walk would give at that moment.
+  // The recursive search answers from an index of the search folders, one
+  // for the whole program: each is walked once, and a folder is listed again
+  // only when its stamp shows that its entries may have changed (see
+  // data_files.cpp), so the answer is always the one a walk would give at
+  // that moment.
   boost::filesystem::path FindFile(const boost::filesystem::path& name, bool recursive, bool lastFolderFirst);
   // Every entry the recursive search could answer with, in its order: each
   // search folder's matches in walk order, the folders in the order
@@ -61,9 +61,7 @@ class DataFiles {
   std::vector<boost::filesystem::path> ListAll(const boost::filesystem::path& extension, bool recursive);
 
  private:
-  struct Index;
   boost::filesystem::path currentPath_;
-  std::unique_ptr<Index> index_;
 };
 
 // Creates the folder, and its missing parents; true when it exists afterwards.

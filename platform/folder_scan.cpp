@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <utility>
 
 #include <boost/filesystem/exception.hpp>
 
@@ -17,19 +18,6 @@ namespace plat {
 namespace {
 
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
-
-// ListFolder's order: letters without regard to case, then the shorter
-// name, then the bytes.
-bool NameLess(const FolderEntry& a, const FolderEntry& b) {
-  const size_t n = std::min(a.name.size(), b.name.size());
-  for (size_t i = 0; i < n; ++i) {
-    const unsigned char ca = (unsigned char)Lower(a.name[i]);
-    const unsigned char cb = (unsigned char)Lower(b.name[i]);
-    if (ca != cb) return ca < cb;
-  }
-  if (a.name.size() != b.name.size()) return a.name.size() < b.name.size();
-  return a.name < b.name;
-}
 
 int64_t Ns(const timespec& t) { return int64_t(t.tv_sec) * 1000000000LL + t.tv_nsec; }
 
@@ -99,7 +87,21 @@ bool ScanFolder(const fs::path& folder, std::vector<FolderEntry>& out, std::stri
     out.clear();
     return false;
   }
-  std::sort(out.begin(), out.end(), NameLess);
+  // ListFolder's order (letters without regard to case, then the shorter
+  // name, then the bytes), each name lowered once rather than at every
+  // comparison.
+  std::vector<std::pair<std::string, FolderEntry>> keyed;
+  keyed.reserve(out.size());
+  for (FolderEntry& e : out) {
+    std::string lower = e.name;
+    for (char& ch : lower) ch = Lower(ch);
+    keyed.emplace_back(std::move(lower), std::move(e));
+  }
+  std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+    const int order = a.first.compare(b.first);
+    return order != 0 ? order < 0 : a.second.name < b.second.name;
+  });
+  for (size_t i = 0; i < keyed.size(); ++i) out[i] = std::move(keyed[i].second);
   return true;
 }
 

@@ -15,16 +15,21 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <fstream>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "audio/sound_bank.h"
 #include "game/frame.h"
 #include "game/game_globals.h"
+#include "core/data_files.h"
 #include "game/game_main.h"
 #include "game/scenes/transition.h"
 #include "graphics/display.h"
 #include "platform/clock.h"
+#include "platform/files.h"
 #include "platform/headless/headless_window.h"
 #include "platform/picture.h"
 #include "platform/seal/seal.h"
@@ -79,6 +84,76 @@ void BM_StartUpToFirstFrame(benchmark::State& state) {
   fs::current_path(previous);
 }
 BENCHMARK(BM_StartUpToFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The player's content folder (Documents + "Quillmark/Vantrel - Orvesse")
+// holding `count` small files, in folders of 1,000 beyond 1,000, every
+// folder last changed an hour ago as a player's collection is.
+fs::path FillPlayerContent(int64_t count) {
+  const fs::path content = plat::GetKnownFolder(plat::KnownFolder::Documents, true) / "Quillmark" / "Vantrel - Orvesse";
+  fs::remove_all(content);
+  fs::create_directories(content);
+  for (int64_t i = 0; i < count; ++i) {
+    const fs::path folder = count > 1000 ? content / ("set" + std::to_string(i / 1000)) : content;
+    if (i % 1000 == 0) fs::create_directories(folder);
+    std::ofstream((folder / ("shot" + std::to_string(i) + ".png")).string()) << "x";
+  }
+  const std::time_t old = std::time(nullptr) - 3600;
+  for (fs::recursive_directory_iterator it(content), end; it != end; ++it)
+    if (fs::is_directory(it->symlink_status())) fs::last_write_time(it->path(), old);
+  fs::last_write_time(content, old);
+  return content;
+}
+
+// Start-up to the end of the first frame with 0, 1,000 and 20,000 files in
+// the player's content folder, which every look-up of the game's own files
+// passes first (goal: 20,000 files within 1.2x of none).
+void BM_StartUpWithPlayerFiles(benchmark::State& state) {
+  PrivateHome();
+  const fs::path content = FillPlayerContent(state.range(0));
+  const fs::path previous = fs::current_path();
+  fs::current_path(VANTREL_BENCH_GAME_DIR);
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto windows = std::make_unique<plat::headless::HeadlessWindowSystem>(1920, 1080);
+    // A locator that has seen no folder yet, as at a real start.
+    dataFiles.~DataFiles();
+    new (&dataFiles) DataFiles();
+    ResetGameStateForTests();
+    state.ResumeTiming();
+    if (GameStartUp()) {
+      state.SkipWithError("start-up failed");
+      break;
+    }
+    RunFrame();
+    state.PauseTiming();
+    ShutdownGame();
+    TheDisplay().Shutdown();
+    windows.reset();
+    state.ResumeTiming();
+  }
+  fs::current_path(previous);
+  fs::remove_all(content);
+}
+BENCHMARK(BM_StartUpWithPlayerFiles)->Arg(0)->Arg(1000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// A board set's brick and background look-ups as its images are loaded
+// (the classic variant first, then the name), with 20,000 files in the
+// player's content folder searched before the game's own folder.
+void BM_BoardSetImageLookUps(benchmark::State& state) {
+  PrivateHome();
+  const fs::path content = FillPlayerContent(20000);
+  DataFiles files;
+  files.searchDirs = {fs::path(VANTREL_BENCH_GAME_DIR), content};
+  for (auto _ : state) {
+    for (const char* name : {"Bricks_classic.img", "Bricks.img", "Backgrounds_classic.img", "Backgrounds.img"}) {
+      const fs::path found = files.FindFile(name, true, true);
+      if (found == fs::path(name)) state.SkipWithError("not found");
+      benchmark::DoNotOptimize(found);
+    }
+  }
+  fs::remove_all(content);
+}
+BENCHMARK(BM_BoardSetImageLookUps)->Unit(benchmark::kMicrosecond);
 
 // The start-up steps one by one, on the generated pack.
 
