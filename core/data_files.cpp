@@ -1,9 +1,12 @@
 #include "core/data_files.h"
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "core/log.h"
 #include "platform/files.h"
@@ -14,8 +17,11 @@ namespace fs = boost::filesystem;
 // The index behind the recursive look-ups and listings. Each search folder
 // (and each folder listed recursively) is walked once into a tree of its
 // folders, each holding its entries as the walk lists them; a look-up then
-// costs one status query per folder of the search folders it goes through
-// (never one per file) and a hash look-up.
+// costs one status query per folder of the search folders it goes through,
+// up to the one where the name is found, and a hash look-up: nothing per
+// file. (Any folder passed before the match could have gained a file of
+// that name, and only its own stamp tells, so fewer queries could miss a
+// change; a player with thousands of folders pays a few microseconds each.)
 //
 // A folder's stamp (device, inode, modification and status-change times to
 // the nanosecond) changes whenever an entry is added to it, removed from it
@@ -32,7 +38,9 @@ namespace fs = boost::filesystem;
 
 namespace {
 
-// How close to its last change a listing must be to be taken again.
+// How close to its last change a listing must be to be taken again: two
+// seconds, the coarsest stamp of the file systems in use (FAT), which also
+// covers a tick and a little clock skew on a shared folder.
 constexpr int64_t kRacyNs = 2'000'000'000;
 
 struct Node {

@@ -181,7 +181,7 @@ namespace {
 // foreign file in a player's or a Workshop item's folder) is passed over
 // for the next copy of that name in the search order.
 void ReportRefusedCopy(const fs::path& path) {
-  DebugPrint("Could not load graphic file " + path.string() + ": the next copy of that name is tried\n");
+  DebugPrint("Graphic file passed over: " + path.string() + " does not load\n");
 }
 
 bool LoadPicture(Image& image, const fs::path& path, bool fromOpenFile) {

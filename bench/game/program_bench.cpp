@@ -18,7 +18,6 @@
 #include <ctime>
 #include <fstream>
 #include <memory>
-#include <new>
 #include <string>
 
 #include "audio/sound_bank.h"
@@ -85,9 +84,18 @@ void BM_StartUpToFirstFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_StartUpToFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// Sets every folder below content (and content) to have last changed an
+// hour ago, as a player's collection has; a locator that walked them before
+// sees them all changed and walks them again.
+void AgeFolders(const fs::path& content) {
+  const std::time_t old = std::time(nullptr) - 3600;
+  for (fs::recursive_directory_iterator it(content), end; it != end; ++it)
+    if (fs::is_directory(it->symlink_status())) fs::last_write_time(it->path(), old);
+  fs::last_write_time(content, old);
+}
+
 // The player's content folder (Documents + "Quillmark/Vantrel - Orvesse")
-// holding `count` small files, in folders of 1,000 beyond 1,000, every
-// folder last changed an hour ago as a player's collection is.
+// holding `count` small files, in folders of 1,000 beyond 1,000.
 fs::path FillPlayerContent(int64_t count) {
   const fs::path content = plat::GetKnownFolder(plat::KnownFolder::Documents, true) / "Quillmark" / "Vantrel - Orvesse";
   fs::remove_all(content);
@@ -97,10 +105,7 @@ fs::path FillPlayerContent(int64_t count) {
     if (i % 1000 == 0) fs::create_directories(folder);
     std::ofstream((folder / ("shot" + std::to_string(i) + ".png")).string()) << "x";
   }
-  const std::time_t old = std::time(nullptr) - 3600;
-  for (fs::recursive_directory_iterator it(content), end; it != end; ++it)
-    if (fs::is_directory(it->symlink_status())) fs::last_write_time(it->path(), old);
-  fs::last_write_time(content, old);
+  AgeFolders(content);
   return content;
 }
 
@@ -115,9 +120,10 @@ void BM_StartUpWithPlayerFiles(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     auto windows = std::make_unique<plat::headless::HeadlessWindowSystem>(1920, 1080);
-    // A locator that has seen no folder yet, as at a real start.
-    dataFiles.~DataFiles();
-    new (&dataFiles) DataFiles();
+    // The player's folders are walked at every start, as in a new process
+    // (the program's index keeps only the game's own few folders from the
+    // start before).
+    AgeFolders(content);
     ResetGameStateForTests();
     state.ResumeTiming();
     if (GameStartUp()) {

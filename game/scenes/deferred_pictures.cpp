@@ -1,7 +1,9 @@
 #include "game/scenes/deferred_pictures.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/log.h"
@@ -54,9 +56,7 @@ void UsePicture(Image& image) {
     image.Free();
     image.LoadWithGdiplus(d->paths[i]);
     loaded = image.pixels && image.width > 0 && image.height > 0;
-    if (!loaded && d->paths.size() > 1) {
-      DebugPrint("Could not load graphic file " + d->paths[i].string() + ": the next copy of that name is tried\n");
-    }
+    if (!loaded) DebugPrint("Graphic file passed over: " + d->paths[i].string() + " does not load\n");
     // The next decoding (after a change of display) starts at the copy that
     // decoded.
     if (loaded) d->paths.erase(d->paths.begin(), d->paths.begin() + std::ptrdiff_t(i));

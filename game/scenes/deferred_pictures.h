@@ -16,7 +16,7 @@
 // name for the message shown when a needed picture then fails to decode.
 void DeferPicture(Image& image, const boost::filesystem::path& path, const char* name, bool needed);
 // The same with copies to fall back on: the first of paths that decodes is
-// used (a debug line names each one passed over).
+// used (a debug line names each copy passed over).
 void DeferPicture(Image& image, const std::vector<boost::filesystem::path>& paths, const char* name, bool needed);
 // Decodes a deferred picture that is not decoded yet and, once the display's
 // format is known, leaves it holding only its display copy; nothing for any
