@@ -1,9 +1,9 @@
 #include "platform/sdl/box_process.h"
 
 #include <pthread.h>
-#include <sys/prctl.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
