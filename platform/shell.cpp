@@ -1,12 +1,14 @@
 #include "platform/shell.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 
 #include "platform/files.h"
 
@@ -21,39 +23,17 @@ ShellHandler* g_handler = nullptr;
 // here, so the grandchild is adopted by init and never becomes our zombie.
 // Everything the children need is prepared before fork(), because after it
 // only async-signal-safe calls are allowed in a process with threads.
-//
-// With `report`, the grandchild sends the errno value of a failed exec back
-// through a pipe that closes by itself when the exec succeeds, so the wait
-// here lasts only until the program is running. Returns 0 when the program
-// was started (or, without `report`, when it was handed to a child), else
-// the errno value of what failed.
-int SpawnDetached(const std::string& file, const std::string& arg, bool search_path, bool report) {
-  if (file.empty()) return ENOENT;
+void SpawnDetached(const std::string& file, const std::string& arg, bool search_path) {
+  if (file.empty()) return;
   char* argv[3] = {const_cast<char*>(file.c_str()), nullptr, nullptr};
   if (!arg.empty()) argv[1] = const_cast<char*>(arg.c_str());
 
-  int status[2] = {-1, -1};
-  if (report && pipe2(status, O_CLOEXEC) != 0) return errno;
   const pid_t child = fork();
-  if (child < 0) {
-    const int failure = errno;
-    if (report) {
-      close(status[0]);
-      close(status[1]);
-    }
-    return failure;
-  }
+  if (child < 0) return;
   if (child == 0) {
-    if (report) close(status[0]);
     setsid();
     const pid_t grandchild = fork();
-    if (grandchild != 0) {
-      if (grandchild < 0 && report) {
-        const int failure = errno;
-        (void)!write(status[1], &failure, sizeof failure);
-      }
-      _exit(0);
-    }
+    if (grandchild != 0) _exit(0);
     const int null_fd = open("/dev/null", O_RDWR);
     if (null_fd >= 0) {
       dup2(null_fd, STDIN_FILENO);
@@ -63,22 +43,116 @@ int SpawnDetached(const std::string& file, const std::string& arg, bool search_p
       execvp(argv[0], argv);
     else
       execv(argv[0], argv);
-    if (report) {
-      const int failure = errno;
-      (void)!write(status[1], &failure, sizeof failure);
-    }
     _exit(127);
   }
-  if (report) close(status[1]);
   while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
   }
-  if (!report) return 0;
-  int failure = 0;
-  ssize_t got;
-  while ((got = read(status[0], &failure, sizeof failure)) < 0 && errno == EINTR) {
+}
+
+// How long OpenUrl waits to hear that the opener failed. xdg-open that finds
+// no browser ends within a fraction of a second; one that is still running
+// after this has handed the address on (or is showing it), and is left to it.
+constexpr int kOpenerWaitMs = 3000;
+
+// What the opener's watcher sends back when the start failed.
+struct OpenerFailure {
+  int32_t kind = 0;   // kExecFailed, kExited or kKilled
+  int32_t value = 0;  // errno value, exit status or signal number
+};
+constexpr int32_t kExecFailed = 1;
+constexpr int32_t kExited = 2;
+constexpr int32_t kKilled = 3;
+
+void SendFailure(int fd, int32_t kind, int32_t value) {
+  const OpenerFailure failure{kind, value};
+  (void)!write(fd, &failure, sizeof failure);
+}
+
+// The reason as a message shows it, after the opener's name.
+std::string FailureText(const OpenerFailure& failure) {
+  switch (failure.kind) {
+    case kExecFailed: return ErrorText(failure.value);
+    case kExited:
+      // xdg-open's documented exit statuses
+      switch (failure.value) {
+        case 1: return "error in command line syntax, status 1";
+        case 2: return "the address could not be found, status 2";
+        case 3: return "a required tool could not be found, status 3";
+        case 4: return "the action failed, status 4";
+        default: return "ended with status " + std::to_string(failure.value);
+      }
+    case kKilled: return "ended by signal " + std::to_string(failure.value);
+    default: return "could not be started";
   }
-  close(status[0]);
-  return got == static_cast<ssize_t>(sizeof failure) ? failure : 0;
+}
+
+// Runs `file` (searched on PATH) with `arg` as SpawnDetached does, under a
+// detached watcher that reports through a pipe: a failed exec (errno), or
+// the program ending with a failure status or a signal. Waits until the
+// program succeeded, failed, or has run for kOpenerWaitMs. Empty when it
+// started, else the reason.
+std::string StartOpener(const std::string& file, const std::string& arg) {
+  char* argv[3] = {const_cast<char*>(file.c_str()), const_cast<char*>(arg.c_str()), nullptr};
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) return ErrorText(errno);
+  const pid_t child = fork();
+  if (child < 0) {
+    const int error = errno;
+    close(report[0]);
+    close(report[1]);
+    return ErrorText(error);
+  }
+  if (child == 0) {
+    close(report[0]);
+    setsid();
+    const pid_t watcher = fork();
+    if (watcher != 0) {
+      if (watcher < 0) SendFailure(report[1], kExecFailed, errno);
+      _exit(0);
+    }
+    // The watcher: adopted by init once the child above is gone.
+    const pid_t opener = fork();
+    if (opener < 0) {
+      SendFailure(report[1], kExecFailed, errno);
+      _exit(0);
+    }
+    if (opener == 0) {
+      const int null_fd = open("/dev/null", O_RDWR);
+      if (null_fd >= 0) {
+        dup2(null_fd, STDIN_FILENO);
+        if (null_fd > STDERR_FILENO) close(null_fd);
+      }
+      execvp(argv[0], argv);  // the pipe closes here when it works
+      SendFailure(report[1], kExecFailed, errno);
+      _exit(127);
+    }
+    int status = 0;
+    while (waitpid(opener, &status, 0) < 0) {
+      if (errno != EINTR) _exit(0);
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) != 0) SendFailure(report[1], kExited, WEXITSTATUS(status));
+    if (WIFSIGNALED(status)) SendFailure(report[1], kKilled, WTERMSIG(status));
+    _exit(0);
+  }
+  close(report[1]);
+  while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+  }
+  // EOF: the program ended well. Nothing within the wait: it is running.
+  // A failed exec is reported first; the watcher's word on the exit status
+  // that follows it is not read.
+  pollfd watch{report[0], POLLIN, 0};
+  int ready;
+  while ((ready = poll(&watch, 1, kOpenerWaitMs)) < 0 && errno == EINTR) {
+  }
+  OpenerFailure failure;
+  ssize_t got = 0;
+  if (ready > 0) {
+    while ((got = read(report[0], &failure, sizeof failure)) < 0 && errno == EINTR) {
+    }
+  }
+  close(report[0]);
+  if (got != static_cast<ssize_t>(sizeof failure)) return std::string();
+  return FailureText(failure);
 }
 
 }  // namespace
@@ -91,7 +165,7 @@ void StartProgram(const std::string& path) {
     g_handler->StartProgram(path);
     return;
   }
-  SpawnDetached(path, std::string(), false, false);
+  SpawnDetached(path, std::string(), false);
 }
 
 bool OpenUrl(const std::string& url, std::string* reason) {
@@ -101,9 +175,9 @@ bool OpenUrl(const std::string& url, std::string* reason) {
     return false;
   }
   constexpr char kOpener[] = "xdg-open";
-  const int failure = SpawnDetached(kOpener, url, true, true);
-  if (failure == 0) return true;
-  if (reason) *reason = std::string(kOpener) + ": " + ErrorText(failure);
+  const std::string failure = StartOpener(kOpener, url);
+  if (failure.empty()) return true;
+  if (reason) *reason = std::string(kOpener) + ": " + failure;
   return false;
 }
 

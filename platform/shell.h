@@ -1,6 +1,7 @@
 #pragma once
-// Starting other programs and opening web addresses. Neither waits for the
-// program it starts; opening an address tells whether its opener started.
+// Starting other programs and opening web addresses. Starting a program is
+// fire and forget; opening an address tells whether a browser could be
+// started for it.
 #include <string>
 #include <vector>
 
@@ -12,10 +13,11 @@ namespace plat {
 void StartProgram(const std::string& path);
 
 // Opens `url` in the desktop's browser through `xdg-open URL`, detached.
-// true once xdg-open is running; false when it could not be started (not
-// installed, not executable, no process to be had), with *reason (when
-// given) saying why ("xdg-open: No such file or directory"). What xdg-open
-// does afterwards is not waited for.
+// true when xdg-open was started and has not failed within a few seconds
+// (one still running then has handed the address on, or shows it); false
+// when it could not be started (not installed, not executable, no process
+// to be had) or ended with a failure status (no browser found), with
+// *reason (when given) saying why ("xdg-open: No such file or directory").
 bool OpenUrl(const std::string& url, std::string* reason = nullptr);
 
 // Raises this process's scheduling priority a little (nice -5). Without the

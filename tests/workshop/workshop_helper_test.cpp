@@ -621,8 +621,9 @@ TEST_F(WorkshopHelperTest, GotoItemPageSaysWhenNoBrowserCouldBeStarted) {
   EXPECT_EQ(windows.MessageBoxes().size(), 1u);
 }
 
-// The real opener: a desktop without xdg-open on its PATH, then one with it.
-TEST_F(WorkshopHelperTest, GotoItemPageOnTheDesktopWithoutAndWithXdgOpen) {
+// The real opener: a desktop without xdg-open on its PATH, one whose
+// xdg-open finds no browser, and one whose xdg-open works.
+TEST_F(WorkshopHelperTest, GotoItemPageOnTheDesktopSaysWhyNoBrowserStarted) {
   const fs::path folder = ItemFolder("known");
   SeedOwnItem(kBigId, folder, "Title", "Description");
   Open();
@@ -631,18 +632,25 @@ TEST_F(WorkshopHelperTest, GotoItemPageOnTheDesktopWithoutAndWithXdgOpen) {
   const fs::path bin = vantrel::test::MakeTempDir("bin");
   ASSERT_EQ(setenv("PATH", bin.c_str(), 1), 0);
   plat::SetShellHandler(nullptr);
+  const auto opener = [&](const std::string& body) {
+    std::ofstream((bin / "xdg-open").string()) << "#!/bin/sh\n" << body << "\n";
+    fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+  };
+  const std::string start = "The item page could not be opened: no web browser could be started (";
 
   ASSERT_TRUE(dialog->Click(kIdItemPage));
   ASSERT_EQ(windows.MessageBoxes().size(), 1u);
-  EXPECT_EQ(windows.MessageBoxes()[0].text,
-            "The item page could not be opened: no web browser could be started (xdg-open: No such file or "
-            "directory).");
+  EXPECT_EQ(windows.MessageBoxes()[0].text, start + "xdg-open: No such file or directory).");
+  EXPECT_EQ(windows.MessageBoxes()[0].caption, "Error");
 
-  // An opener that starts: no box.
-  std::ofstream((bin / "xdg-open").string()) << "#!/bin/sh\nexit 0\n";
-  fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+  opener("exit 3");  // as xdg-open ends where it finds no browser
   ASSERT_TRUE(dialog->Click(kIdItemPage));
-  EXPECT_EQ(windows.MessageBoxes().size(), 1u);
+  ASSERT_EQ(windows.MessageBoxes().size(), 2u);
+  EXPECT_EQ(windows.MessageBoxes()[1].text, start + "xdg-open: a required tool could not be found, status 3).");
+
+  opener("exit 0");  // a browser took the address: nothing more is said
+  ASSERT_TRUE(dialog->Click(kIdItemPage));
+  EXPECT_EQ(windows.MessageBoxes().size(), 2u);
 
   plat::SetShellHandler(&shell);
   ASSERT_EQ(setenv("PATH", oldPath.c_str(), 1), 0);
