@@ -72,12 +72,12 @@ enum ItemStateBits : std::uint32_t {
 };
 
 // Limits the service keeps.
-constexpr std::size_t kMaxNameLength = 128;          // stat, achievement, leaderboard names
-constexpr int kMaxLeaderboardDetails = 64;           // details per score
-constexpr std::size_t kMaxTitleLength = 128;         // item title (bytes)
-constexpr std::size_t kMaxDescriptionLength = 7999;  // item description (bytes)
-constexpr std::size_t kMaxMiniDumpComment = 8192;    // bytes kept of the dump comment
-constexpr std::size_t kMaxPreviewBytes = 1u << 20;   // item preview picture (1 MB)
+constexpr std::size_t kMaxNameLength = 128;               // stat, achievement, leaderboard names
+constexpr int kMaxLeaderboardDetails = 64;                // details per score
+constexpr std::size_t kMaxTitleLength = 128;              // item title (bytes)
+constexpr std::size_t kMaxDescriptionLength = 7999;       // item description (bytes)
+constexpr std::size_t kMaxMiniDumpComment = 8192;         // bytes kept of the dump comment
+constexpr std::size_t kMaxPreviewBytes = (1u << 20) - 1;  // item preview picture: less than 1 MB
 
 // ---------------------------------------------------------------- library
 
