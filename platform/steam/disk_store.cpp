@@ -60,11 +60,11 @@ bool IsInside(const fs::path& inner, const fs::path& outer) {
   return true;
 }
 
-// A preview that is one of the content's own files becomes a second name of
-// the copy just made of it (a hard link), so its bytes are stored once. Only
-// when that copy holds the very bytes checked: the file may have changed
-// since they were read. false when it is not such a file or the link cannot
-// be made; target is then untouched.
+// A preview that is one of the files of the content folder `folder` becomes
+// a second name (a hard link) of that file's stored copy under `content`, so
+// its bytes are stored once. Only when that copy holds the very bytes
+// checked: the file may have changed since they were read. false when it is
+// not such a file or the link cannot be made; target is then untouched.
 bool LinkToContentCopy(const fs::path& folder, const fs::path& content, const PreviewData& preview,
                        const fs::path& target) {
   boost::system::error_code ec;
@@ -203,7 +203,11 @@ class DiskStore : public Store {
       // Written beside and renamed over, so the stored preview may be sent
       // again: its bytes were read before anything here changed.
       const fs::path target = dir / name;
-      const bool linked = setContent && LinkToContentCopy(folder, dir / "content", *preview, target);
+      // The content stored now, or kept from before: the preview may be one
+      // of its files either way.
+      const fs::path content = dir / "content";
+      const bool linked = !item.installFolder.empty() &&
+                          LinkToContentCopy(setContent ? folder : content, content, *preview, target);
       if (!linked && !plat::WriteFileAtomic(target, preview->bytes.data(), preview->bytes.size(), false)) {
         return kResultFail;
       }

@@ -906,6 +906,8 @@ TEST_F(SteamItems, CreateUpdateSubmitAndListAsInstalled) {
   EXPECT_NE(stamp, 0u);
   EXPECT_EQ(installed.parent_path(), StoreRoot() / "workshop" / std::to_string(id));
   EXPECT_TRUE(fs::exists(installed.parent_path() / "preview.png"));
+  // The preview is one of the content's files: stored once, not copied twice.
+  EXPECT_TRUE(fs::equivalent(installed.parent_path() / "preview.png", installed / "preview.png"));
   char tiny[8] = "keep";
   EXPECT_FALSE(st::GetItemInstallInfo(id, nullptr, tiny, sizeof tiny, nullptr));
   EXPECT_STREQ(tiny, "keep");
@@ -928,6 +930,12 @@ TEST_F(SteamItems, CreateUpdateSubmitAndListAsInstalled) {
   EXPECT_EQ(rec.title, "Renamed");
   EXPECT_EQ(rec.description, "Twenty boards.");
   EXPECT_TRUE(fs::exists(fs::path(rec.installFolder) / "set.bdz"));
+
+  // a preview taken from the stored content alone is still that one copy
+  u = st::StartItemUpdate(kApp, id);
+  st::SetItemPreview(u, (installed / "preview.png").c_str());
+  EXPECT_EQ(Submit(u), st::kResultOk);
+  EXPECT_TRUE(fs::equivalent(installed.parent_path() / "preview.png", installed / "preview.png"));
 
   // sending the installed copy and the stored preview again keeps both whole
   fs::path storedPreview = installed.parent_path() / "preview.png";
