@@ -24,13 +24,27 @@ struct Picture {
 
 // Largest picture the decoders accept, in pixels (each side at most
 // kMaxPictureSide); larger ones are refused before any pixel memory is taken.
+// The game draws on a 1280 x 720 screen; its largest picture is the title's
+// strip of power-up frames, 1280 x 896 (1.15 million pixels), and the tools
+// take pictures of that kind to cut images from. 2^24 pixels (a 4096 x 4096
+// sheet, over fourteen of that strip, 64 MiB as 32-bit pixels) leaves room
+// for any sheet an artist would hand the image-set tool.
 constexpr int kMaxPictureSide = 16384;
-constexpr int64_t kMaxPicturePixels = int64_t{1} << 26;
+constexpr int64_t kMaxPicturePixels = int64_t{1} << 24;
+
+// Largest picture file read: a larger one is refused before any of it is
+// read. The largest accepted picture stored without compression (a 32-bit
+// BMP, or a PNG of noise, which does not compress) is its 64 MiB of pixels
+// plus headers; 1 MiB over that holds either, and every real picture.
+constexpr size_t kMaxPictureFileBytes = static_cast<size_t>(kMaxPicturePixels) * 4 + (size_t{1} << 20);
 
 PictureFormat DetectPictureFormat(const uint8_t* data, size_t size);
 
 // Decodes a whole picture file held in memory. On failure *out is left
-// empty and *error (when given) says why.
+// empty and *error (when given) says why. The memory a decode takes follows
+// what the file holds, not what its header claims: a picture whose header
+// promises more pixels than its data could make (a header with no or too
+// little image data behind it) is refused before its pixels are allocated.
 bool DecodePicture(const uint8_t* data, size_t size, Picture* out, std::string* error);
 bool LoadPicture(const boost::filesystem::path& path, Picture* out, std::string* error);
 
