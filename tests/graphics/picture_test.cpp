@@ -758,6 +758,16 @@ TEST(GameBmp, RefusedFilesKeepTheBitmap) {
     cases.push_back({"height INT32_MIN", f, false});
   }
   cases.push_back({"too short", std::vector<uint8_t>(30, 0), false});
+  // Every row in the file, yet larger than any picture is taken.
+  cases.push_back({"wider than the side bound",
+                   MakeBmp(plat::kMaxPictureSide + 1, 1, 8, 0, {}, {{{0, 0, 0, 0}}}, std::vector<uint8_t>(16388, 0), 1),
+                   false});
+  cases.push_back({"more pixels than the bound",
+                   MakeBmp(4100, 4096, 8, 0, {}, {{{0, 0, 0, 0}}}, std::vector<uint8_t>(size_t{4100} * 4096, 0), 1),
+                   false});
+  cases.push_back({"the most pixels of the bound",
+                   MakeBmp(4096, 4096, 8, 0, {}, {{{0, 0, 0, 0}}}, std::vector<uint8_t>(size_t{4096} * 4096, 0), 1),
+                   true});
   fs::path dir = vantrel::test::MakeTempDir("gamebmpbad");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
