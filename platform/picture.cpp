@@ -306,13 +306,15 @@ uint64_t JpegBlocks(const jpeg_decompress_struct& cinfo) {
 // and an end-of-block code, one bit or more each; a progressive file must
 // code every block's DC value in its first scan of that component, at least
 // one bit a block, whereas its AC scans may cover thousands of empty blocks
-// with one code. Arithmetic coding can take less than a bit for a block of
-// a flat picture, so no floor is set for it: there the pixel bound and the
-// memory limit hold.
+// with one code. Arithmetic coding has no such floor: a flat 4096 x 4096
+// picture takes 128 bytes in all, 64 MiB of pixels (and, progressive, up to
+// twice that again in coefficients) for next to nothing. The common
+// picture programs neither write nor read that coding; where it is met, it
+// is held to the progressive floor of a bit a block, which any picture with
+// content beyond a flat field clears many times over.
 uint64_t JpegLeastCodedBytes(const jpeg_decompress_struct& cinfo) {
-  if (cinfo.arith_code) return 0;
   const uint64_t blocks = JpegBlocks(cinfo);
-  return cinfo.progressive_mode ? blocks / 8 : blocks * 2 / 8;
+  return cinfo.progressive_mode || cinfo.arith_code ? blocks / 8 : blocks * 2 / 8;
 }
 
 void JpegOutputMessage(j_common_ptr) {}
