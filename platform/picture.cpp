@@ -27,14 +27,15 @@ bool SizeAllowed(int64_t w, int64_t h) {
   return w > 0 && h > 0 && w <= kMaxPictureSide && h <= kMaxPictureSide && w * h <= kMaxPicturePixels;
 }
 
-// Sizes the picture's pixels (zeroed); false when the memory is not there,
-// so that a decoder can clean up and report it instead of throwing past the
-// library's own state.
+// Sizes the picture's pixels, left for the decoder to fill (each decoder
+// writes every one); false when the memory is not there, so that a decoder
+// can clean up and report it instead of throwing past the library's own
+// state.
 bool AllocatePixels(Picture* picture, int w, int h) {
   try {
-    picture->pixels.assign(static_cast<size_t>(w) * h * 4, 0);
+    picture->pixels.resize(static_cast<size_t>(w) * h * 4);
   } catch (const std::bad_alloc&) {
-    picture->pixels = std::vector<uint8_t>();
+    picture->pixels = decltype(picture->pixels)();
     return false;
   }
   picture->width = w;

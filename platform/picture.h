@@ -5,7 +5,10 @@
 // as they are stored. Every call reports failure with false and a reason.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <boost/filesystem/path.hpp>
@@ -14,12 +17,35 @@ namespace plat {
 
 enum class PictureFormat { Unknown, Png, Jpeg, Bmp };
 
+// Leaves new elements uninitialised. Every decoder writes each pixel of a
+// picture it returns, so the buffer needs no clearing first: the pages of a
+// large picture are taken only as its rows are decoded, and a file that
+// breaks off early costs the rows it held, not the size its header claims.
+template <typename T>
+struct UninitialisedAllocator : std::allocator<T> {
+  template <typename U>
+  struct rebind {
+    using other = UninitialisedAllocator<U>;
+  };
+  UninitialisedAllocator() = default;
+  template <typename U>
+  UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept {}
+  template <typename U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+
 // A decoded picture: width * height pixels, rows top first, no row padding,
 // each pixel the bytes blue, green, red, alpha (straight, not premultiplied).
 struct Picture {
   int width = 0;
   int height = 0;
-  std::vector<uint8_t> pixels;
+  std::vector<uint8_t, UninitialisedAllocator<uint8_t>> pixels;
 };
 
 // Largest picture the decoders accept, in pixels (each side at most

@@ -560,6 +560,36 @@ TEST(Picture, HeadersPromisingMoreThanTheirDataHoldsAreRefusedBeforeThePixels) {
   }
 }
 
+// A file whose data holds enough for the size its header gives, but which
+// breaks off halfway, costs about the rows it held before it is refused, not
+// the whole picture.
+TEST(Picture, AFileThatBreaksOffCostsTheRowsItHeld) {
+  constexpr int kSide = 4096;
+  constexpr long kPixelsKb = int64_t{kSide} * kSide * 4 / 1024;
+  std::vector<uint8_t> noise(size_t{kSide} * kSide);
+  uint32_t seed = 2024;
+  for (uint8_t& v : noise) {
+    seed = seed * 1664525u + 1013904223u;
+    v = static_cast<uint8_t>(seed >> 24);
+  }
+  const std::vector<uint8_t> png = MakePng({kSide, kSide, PNG_COLOR_TYPE_GRAY, 8, false, noise, {}, {}, -1});
+  const std::vector<uint8_t> jpeg = MakeJpeg(kSide, kSide, 1, noise);
+  for (const std::vector<uint8_t>* file : {&png, &jpeg}) {
+    const std::vector<uint8_t> half(file->begin(), file->begin() + static_cast<long>(file->size() / 2));
+    ResidentPeak peak;
+    peak.Start();
+    plat::Picture pic;
+    std::string error;
+    EXPECT_FALSE(plat::DecodePicture(half.data(), half.size(), &pic, &error));
+    const long growthKb = peak.GrowthKb();
+    EXPECT_TRUE(error.rfind("PNG: ", 0) == 0 || error.rfind("JPEG: ", 0) == 0) << error;
+    EXPECT_TRUE(pic.pixels.empty());
+    if (growthKb >= 0) {
+      EXPECT_LT(growthKb, kPixelsKb * 3 / 4) << error;
+    }
+  }
+}
+
 // A file over the size bound is refused from its size, before any of it is
 // read, however good the picture at its start; one at the bound is read.
 TEST(Picture, FilesOverTheSizeBoundAreRefusedUnread) {
