@@ -7,6 +7,15 @@
 
 namespace seal = plat::seal;
 
+// Every load makes libopenmpt allocate and free some 5 MB (the player alone
+// is 1.3 MB), so at 50-80 inputs a second the sanitizer's quarantine of freed
+// blocks (256 MB by default) is always full: with the fuzzer's own memory and
+// the allocator's spread that took a 10-minute run past 450 MB and on
+// towards the 512 MB limit. A quarantine of 64 MB still holds the blocks of
+// the last dozen inputs, far more than a use after free within one input
+// needs. ASAN_OPTIONS, when set, still decides.
+extern "C" const char* __asan_default_options() { return "quarantine_size_mb=64"; }
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const bool opened = [] {
     seal::SelectOutput(seal::Output::kNull);
