@@ -11,12 +11,13 @@
 namespace seal = plat::seal;
 
 // Every load makes libopenmpt allocate and free some 5 MB (the player alone
-// is 1.3 MB), so at 50-80 inputs a second the sanitizer's quarantine of freed
-// blocks (256 MB by default) is always full: with the fuzzer's own memory and
-// the allocator's spread that took a 10-minute run past 450 MB and on
-// towards the 512 MB limit. A quarantine of 64 MB still holds the blocks of
-// the last dozen inputs, far more than a use after free within one input
-// needs. ASAN_OPTIONS, when set, still decides.
+// is 1.3 MB). At 40-80 inputs a second that fills the sanitizer's quarantine
+// of freed blocks (256 MB by default) within seconds, and the fuzzer empties
+// it only once its peak has passed half the memory limit: 10-minute runs
+// ended at 380-470 MB, still rising. A quarantine of 64 MB still holds the
+// blocks of the last dozen inputs, far more than a use after free within
+// one input needs, and the same runs stay under 200 MB. ASAN_OPTIONS, when
+// set, still decides.
 extern "C" const char* __asan_default_options() { return "quarantine_size_mb=64"; }
 
 namespace {
