@@ -8,17 +8,27 @@ JOBS ?= $(shell nproc)
 deps:
 	@bash scripts/install-deps.sh
 
+# A build folder that an older checkout configured with another generator
+# is configured anew, and everything is compiled again.
+define fresh_generator
+	@if [ -f $(1)/CMakeCache.txt ] && [ ! -f $(1)/build.ninja ]; then \
+		rm -rf $(1)/CMakeCache.txt $(1)/CMakeFiles; \
+	fi
+endef
+
 build: deps
+	$(call fresh_generator,build)
 	cmake --preset default
 	cmake --build --preset default -j $(JOBS)
 
 # The programs and the data pack only; `make build` and `make test` build
 # every test and benchmark program as well.
-# A build folder that knows the target is configured already: the build
-# itself configures again when a CMakeLists.txt changes.
+# A build folder that holds build.ninja is configured already: Ninja itself
+# runs CMake again when a CMakeLists.txt changes.
 programs: deps
-	@grep -qs '^vantrel_programs:' build/Makefile || cmake --preset default
-	cmake --build --preset default -j $(JOBS) --target vantrel_programs
+	$(call fresh_generator,build)
+	@[ -f build/build.ninja ] || cmake --preset default
+	@ninja -C build -j $(JOBS) vantrel_programs
 
 play: programs
 	@if [ -x build/game/Vantrel ]; then \
@@ -30,12 +40,15 @@ play: programs
 
 test: deps
 	bash scripts/check-format.sh
+	$(call fresh_generator,build)
 	cmake --preset default
 	cmake --build --preset default -j $(JOBS)
 	ctest --preset default
+	$(call fresh_generator,build-asan)
 	cmake --preset asan
 	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan
+	$(call fresh_generator,build-fuzz)
 	cmake --preset fuzz
 	cmake --build --preset fuzz -j $(JOBS)
 	ctest --preset fuzz --no-tests=ignore

@@ -1,6 +1,7 @@
 #include "audio/sound_seal.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +10,7 @@
 
 #include "audio/wave_buffer.h"
 #include "platform/debug.h"
+#include "platform/files.h"
 
 namespace seal = plat::seal;
 
@@ -73,6 +75,32 @@ void FadeEnds(seal::Sample* s) {
     fade(uint32_t(i), i);
     fade(frames - 1 - uint32_t(i), i);
   }
+}
+
+// What a refused file is, for its debug line: "sound" or "module", what the
+// library reads of that kind and the most of a file it reads.
+struct FileKind {
+  const char* name;
+  const char* format;
+  std::size_t bound;
+};
+constexpr FileKind kSoundFile{"sound", "a PCM WAVE file", seal::kMaxWaveFileBytes};
+constexpr FileKind kModuleFile{"module", "a MOD, XM or S3M module", seal::kMaxModuleFileBytes};
+
+// One debug line for a file the library refused, with the reason: what the
+// system said for a file it could not read ("not a regular file" for a pipe,
+// a device or a socket), the bound for one too large.
+void ReportRefusedFile(const FileKind& kind, const char* fileName, int result, int error) {
+  std::string reason;
+  switch (result) {
+    case seal::kFileError: reason = plat::ErrorText(error); break;
+    case seal::kTooLarge: reason = "larger than " + std::to_string(kind.bound >> 20) + " MiB"; break;
+    case seal::kBadFormat: reason = std::string("not ") + kind.format; break;
+    case seal::kNoMemory: reason = "out of memory"; break;
+    default: reason = "error " + std::to_string(result); break;
+  }
+  const std::string line = std::string("Could not load ") + kind.name + " " + fileName + ": " + reason + "\n";
+  plat::DebugOutput(line.c_str());
 }
 
 float Distance(const float* a, const float* b) {
@@ -218,7 +246,11 @@ bool SoundSEAL::LoadModule(const char* fileName, int32_t fileOffset, int32_t slo
   }
   if (!fileName || fileOffset < 0) return false;
   seal::Module* m = nullptr;
-  if (seal::LoadModuleFile(fileName, uint32_t(fileOffset), &m) != seal::kOk || !m) return false;
+  const int loaded = seal::LoadModuleFile(fileName, uint32_t(fileOffset), &m);
+  if (loaded != seal::kOk || !m) {
+    ReportRefusedFile(kModuleFile, fileName, loaded, errno);
+    return false;
+  }
   modules[slot] = m;
   char line[64];
   std::snprintf(line, sizeof line, "nRestart is %d\n", int(m->restart));
@@ -310,7 +342,9 @@ bool SoundSEAL::LoadSample(const char* fileName, int32_t fileOffset) {
   if (!fileName || !fileName[0] || fileOffset < 0) return false;
   if (std::strlen(fileName) > 1023) return false;
   seal::Sample* s = nullptr;
-  if (seal::LoadWaveFile(fileName, uint32_t(fileOffset), &s) != seal::kOk || !s) {
+  const int loaded = seal::LoadWaveFile(fileName, uint32_t(fileOffset), &s);
+  if (loaded != seal::kOk || !s) {
+    ReportRefusedFile(kSoundFile, fileName, loaded, errno);
     // The slot stays empty but is taken, so the samples loaded after this one
     // keep the numbers their callers know them by.
     sampleSlots[sampleCount].sample = nullptr;

@@ -1,12 +1,16 @@
 #include "audio/wave_buffer.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <new>
+#include <string>
 
+#include "platform/debug.h"
 #include "platform/files.h"
+#include "platform/seal/seal.h"
 
 namespace {
 
@@ -26,6 +30,15 @@ int64_t BytesLeft(FILE* file) {
   std::fseek(file, here, SEEK_SET);
   if (end < here) return 0;
   return int64_t(end) - here;
+}
+
+// The most of a file Load and LoadFromFile take into memory: the bound of
+// the game's own WAVE loader. A stream reads only what it plays and has none.
+constexpr int64_t kMaxLoadBytes = int64_t(plat::seal::kMaxWaveFileBytes);
+
+void ReportRefused(const char* path, const std::string& reason) {
+  const std::string line = std::string("Could not load sound ") + path + ": " + reason + "\n";
+  plat::DebugOutput(line.c_str());
 }
 
 uint8_t* AllocBytes(int64_t n) {
@@ -142,9 +155,12 @@ void WaveBuffer::TakeFrom(WaveBuffer& other) {
 // The loaders read into a fresh buffer and replace this one only when the file
 // was read, so a bad file leaves the previous contents as they were.
 int32_t WaveBuffer::LoadFromFile(FILE* file) {
+  // A file over the bound is refused before anything is read; one whose
+  // length cannot be told is held to it by what its data chunk claims.
+  if (file && BytesLeft(file) > kMaxLoadBytes) return 0;
   WaveBuffer fresh;
   const int32_t size = fresh.ParseHeader(file);
-  if (size <= 0) return 0;
+  if (size <= 0 || size > kMaxLoadBytes) return 0;
   uint8_t* data = AllocBytes(size);
   if (!data) return 0;
   // Whatever a short read leaves unfilled is silence.
@@ -159,11 +175,22 @@ int32_t WaveBuffer::LoadFromFile(FILE* file) {
 
 // Both open regular files only, without waiting: a pipe, a device or a
 // folder under a sound's name is a file that does not open.
+// A refused file gets a debug line with the reason, as the game's own
+// sound loads do.
 int32_t WaveBuffer::Load(const char* path) {
   if (!path) return 0;
   FILE* file = plat::OpenFile(boost::filesystem::path(path), "rb");
-  if (!file) return 0;
-  const int32_t ok = LoadFromFile(file);
+  if (!file) {
+    ReportRefused(path, plat::ErrorText(errno));
+    return 0;
+  }
+  int32_t ok = 0;
+  if (BytesLeft(file) > kMaxLoadBytes) {
+    ReportRefused(path, "larger than " + std::to_string(kMaxLoadBytes >> 20) + " MiB");
+  } else {
+    ok = LoadFromFile(file);
+    if (!ok) ReportRefused(path, "not a WAVE file");
+  }
   std::fclose(file);
   return ok;
 }

@@ -33,7 +33,10 @@ class WaveBuffer {
   // of the file) with the file positioned at the data, or 0.
   int32_t ParseHeader(FILE* file);
   // The loaders replace the buffer's contents only on success; a file that is
-  // not a readable WAVE leaves the buffer as it was.
+  // not a readable WAVE leaves the buffer as it was, and so does one longer
+  // than the game's WAVE loader reads (plat::seal::kMaxWaveFileBytes), which
+  // is refused before it is read. Load writes a debug line for every file it
+  // refuses. A stream reads only what it plays: it has no bound.
   int32_t LoadFromFile(FILE* file);
   int32_t Load(const char* path);
   int32_t OpenStream(const char* path, int32_t n);

@@ -87,6 +87,9 @@ endfunction()
 # fail a run as they fail a test, with the same list of system libraries.
 # MAX_LEN lets inputs grow to that many bytes (libFuzzer's own limit follows
 # the largest seed), for readers whose memory must follow the input's size.
+# VANTREL_FUZZ_SECONDS, when set above 0, runs every target that long instead
+# of its own SECONDS (a longer hunt: 600 runs each for ten minutes).
+set(VANTREL_FUZZ_SECONDS 0 CACHE STRING "Seconds each fuzz target runs under ctest (0: each target's own time)")
 function(vantrel_add_fuzz name)
   if(NOT VANTREL_FUZZ)
     return()
@@ -94,6 +97,9 @@ function(vantrel_add_fuzz name)
   cmake_parse_arguments(F "" "SECONDS;MAX_LEN" "SOURCES;LIBS;SEED_DIRS" ${ARGN})
   if(NOT F_SECONDS)
     set(F_SECONDS 20)
+  endif()
+  if(VANTREL_FUZZ_SECONDS GREATER 0)
+    set(F_SECONDS ${VANTREL_FUZZ_SECONDS})
   endif()
   set(limits)
   if(F_MAX_LEN)
@@ -113,7 +119,10 @@ function(vantrel_add_fuzz name)
   add_test(NAME ${name}
     COMMAND ${name} -max_total_time=${F_SECONDS} -rss_limit_mb=512 -timeout=10 ${limits}
             -print_final_stats=1 ${dirs})
-  set_tests_properties(${name} PROPERTIES LABELS fuzz
+  # ctest's own limit leaves the run its time plus room to start and to
+  # write its statistics.
+  math(EXPR limit "${F_SECONDS} + 120")
+  set_tests_properties(${name} PROPERTIES LABELS fuzz TIMEOUT ${limit}
     ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;HOME=${work};XDG_CONFIG_HOME=${work}/config;XDG_DATA_HOME=${work}/data;${VANTREL_SANITIZER_ENV}")
 endfunction()
 

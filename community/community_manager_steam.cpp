@@ -8,6 +8,7 @@
 
 #include "community/workshop_id.h"
 #include "core/log.h"
+#include "platform/files.h"
 
 namespace steam = plat::steam;
 
@@ -575,13 +576,20 @@ void CommunityManagerSteam::CancelWorkshopCalls() {
   submitHandler = SubmitHandler();
 }
 
-uint64_t CommunityManagerSteam::LoadWorkshopId(const boost::filesystem::path& folder) {
+uint64_t CommunityManagerSteam::LoadWorkshopId(const boost::filesystem::path& folder, bool* unreadable) {
+  if (unreadable) *unreadable = false;
   uint64_t id = 0;
-  switch (ReadWorkshopIdFile(folder, id)) {
+  int error = 0;
+  switch (ReadWorkshopIdFile(folder, id, &error)) {
     case WorkshopIdFileRead::kOk: return id;
     case WorkshopIdFileRead::kMissing: return 0;
     case WorkshopIdFileRead::kCorrupted:
       ReportMessage("Error loading workshop id. 'steamid.txt' file is corrupted.");
+      return 0;
+    case WorkshopIdFileRead::kCannotRead:
+      if (unreadable) *unreadable = true;
+      ReportMessage(FormatString("Error loading workshop id. 'steamid.txt' could not be read (%s).",
+                                 plat::ErrorText(error).c_str()));
       return 0;
   }
   return 0;

@@ -81,8 +81,11 @@ class CommunityManagerSteam : public CommunityManager {
   void CancelWorkshopCalls();
 
   // "steamid.txt" in an item folder: the published id, 0 when there is none
-  // (a damaged file is reported).
-  uint64_t LoadWorkshopId(const boost::filesystem::path& folder);
+  // (a damaged file is reported). A file that is there but cannot be read is
+  // reported with the reason and gives 0 with *unreadable set (else it is
+  // cleared): the folder may have an item all the same, so none may be made
+  // for it.
+  uint64_t LoadWorkshopId(const boost::filesystem::path& folder, bool* unreadable = nullptr);
   void SaveWorkshopId(const boost::filesystem::path& folder, uint64_t id);
 
   uint32_t GetAppId() const { return appId; }

@@ -1,7 +1,6 @@
 #include "community/workshop_id.h"
 
 #include <cstdio>
-#include <vector>
 
 #include "platform/files.h"
 
@@ -34,18 +33,19 @@ std::string FormatWorkshopIdText(uint64_t id) {
   return std::string(number) + "\r\nDo not modify or delete this file.";
 }
 
-WorkshopIdFileRead ReadWorkshopIdFile(const boost::filesystem::path& folder, uint64_t& id) {
-  const boost::filesystem::path path = folder / kWorkshopIdFileName;
-  FILE* file = plat::OpenFile(path, "rb");
-  if (file == nullptr) return WorkshopIdFileRead::kMissing;
-  // One byte more than allowed tells a file that is too large.
-  std::vector<char> text(kWorkshopIdFileMaxSize + 1);
-  const size_t got = std::fread(text.data(), 1, text.size(), file);
-  const bool failed = std::ferror(file) != 0;
-  std::fclose(file);
-  if (failed) return WorkshopIdFileRead::kMissing;
-  if (got > kWorkshopIdFileMaxSize) return WorkshopIdFileRead::kCorrupted;
-  if (!ParseWorkshopIdText(text.data(), got, id)) return WorkshopIdFileRead::kCorrupted;
+WorkshopIdFileRead ReadWorkshopIdFile(const boost::filesystem::path& folder, uint64_t& id, int* error) {
+  if (error) *error = 0;
+  std::string text;
+  int failure = 0;
+  switch (plat::ReadWholeFile(folder / kWorkshopIdFileName, text, kWorkshopIdFileMaxSize, &failure)) {
+    case plat::ReadFileResult::kRead: break;
+    case plat::ReadFileResult::kMissing: return WorkshopIdFileRead::kMissing;
+    case plat::ReadFileResult::kTooLarge: return WorkshopIdFileRead::kCorrupted;
+    case plat::ReadFileResult::kCannotRead:
+      if (error) *error = failure;
+      return WorkshopIdFileRead::kCannotRead;
+  }
+  if (!ParseWorkshopIdText(text.data(), text.size(), id)) return WorkshopIdFileRead::kCorrupted;
   return WorkshopIdFileRead::kOk;
 }
 

@@ -21,12 +21,17 @@ bool ParseWorkshopIdText(const char* data, size_t size, uint64_t& id);
 std::string FormatWorkshopIdText(uint64_t id);
 
 enum class WorkshopIdFileRead {
-  kOk,         // id holds the published id
-  kMissing,    // no file, or it cannot be opened or read
-  kCorrupted,  // the file is there but holds no valid id (or is too large)
+  kOk,          // id holds the published id
+  kMissing,     // no file: the folder has no item yet
+  kCorrupted,   // the file is there but holds no valid id (or is too large)
+  kCannotRead,  // something is there that cannot be read (no right to read
+                // it, a failing disk, a pipe, a device, a folder): the
+                // folder's item is not known
 };
-// Reads folder/"steamid.txt". id is changed only with kOk.
-WorkshopIdFileRead ReadWorkshopIdFile(const boost::filesystem::path& folder, uint64_t& id);
+// Reads folder/"steamid.txt" (regular files only; the open never waits).
+// id is changed only with kOk; with kCannotRead, *error (when given) holds
+// the errno value or plat::kNotRegularFile.
+WorkshopIdFileRead ReadWorkshopIdFile(const boost::filesystem::path& folder, uint64_t& id, int* error = nullptr);
 
 // Writes folder/"steamid.txt" through a temporary file and a rename, so a
 // failed write keeps any earlier file. false when it cannot be written.

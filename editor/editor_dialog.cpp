@@ -2,12 +2,14 @@
 // between boards, the board clipboard, shifting, the icon export and
 // starting the two companion tools.
 #include <algorithm>
+#include <cerrno>
 #include <exception>
 
 #include <boost/filesystem.hpp>
 
 #include "editor/editor.h"
 #include "graphics/display.h"
+#include "platform/files.h"
 #include "platform/message_box.h"
 #include "platform/shell.h"
 
@@ -37,6 +39,16 @@ plat::WindowPlacement* Owner() {
 }
 
 void ShowError(const std::string& text) { plat::ShowMessageBox(TheEditor().mainWindow, text, "Error", plat::kMbOk); }
+
+// Opens a board-set file chosen for Open or Append. One that cannot be
+// opened (a folder, a pipe, a device, no right to read it) is told in the
+// box a damaged set gets, with the reason; the set being edited stays.
+bool OpenBoardSetFile(const boost::filesystem::path& path) {
+  if (TheEditor().dataFiles.Open(path)) return true;
+  const int error = errno;
+  ShowError("Error loading boardset: " + plat::ErrorText(error) + " ");
+  return false;
+}
 
 std::string SetStateText(const std::string& path, const ImageSet& set) {
   return path + " (" + (set.names ? "File Loaded" : "File Not Found") + ")";
@@ -244,7 +256,7 @@ void CommandOpen() {
   EditorState& ed = TheEditor();
   if (!ed.boardReq.Open(Owner(), "Load Board Set")) return;
   const boost::filesystem::path path = ed.boardReq.GetPath();
-  if (!ed.dataFiles.Open(path)) return;
+  if (!OpenBoardSetFile(path)) return;
   // Loaded into a set of its own: a wrong, corrupt or locked file leaves
   // the set being edited as it was.
   auto loaded = std::make_unique<BoardSet>();
@@ -277,7 +289,7 @@ void CommandAppend() {
   EditorState& ed = TheEditor();
   BoardSet loaded;
   if (!ed.boardReq.Open(Owner(), "Append Board Set")) return;
-  if (!ed.dataFiles.Open(ed.boardReq.GetPath())) return;
+  if (!OpenBoardSetFile(ed.boardReq.GetPath())) return;
   try {
     if (loaded.Load(ed.dataFiles, true, ed.password)) AppendBoards(*ed.boardSet, loaded);
   } catch (const std::exception& e) {
@@ -371,59 +383,59 @@ plat::DialogDesc MainDialogDesc() {
   using K = ControlKind;
   plat::DialogDesc d;
   d.title = kProgramTitle;
-  d.width = 331;
+  d.width = 435;
   d.height = 201;
   d.proc = MainDlgProc;
   const int32_t none = plat::kNoControlId;
   d.controls = {
-      Ctl(none, K::kGroupBox, "Board Set", 4, 2, 202, 196),
-      Ctl(kIdNew, K::kButton, "New", 10, 14, 45, 14),
-      Ctl(kIdOpen, K::kButton, "Open", 58, 14, 45, 14),
-      Ctl(kIdSave, K::kButton, "Save", 106, 14, 45, 14),
-      Ctl(kIdAppend, K::kButton, "Append", 154, 14, 45, 14),
+      Ctl(none, K::kGroupBox, "Board Set", 4, 2, 306, 196),
+      Ctl(kIdNew, K::kButton, "New", 10, 14, 71, 14),
+      Ctl(kIdOpen, K::kButton, "Open", 84, 14, 71, 14),
+      Ctl(kIdSave, K::kButton, "Save", 158, 14, 71, 14),
+      Ctl(kIdAppend, K::kButton, "Append", 232, 14, 71, 14),
       Ctl(none, K::kLabel, "Total Boards:", 10, 36, 50, 8),
       Ctl(kIdBoardCount, K::kEdit, "", 68, 34, 32, 12, plat::kCtlNumber),
       Ctl(kIdWidescreen, K::kCheckBox, "Widescreen:   ", 110, 34, 80, 12),
       Ctl(none, K::kLabel, "Brick Set:", 10, 54, 50, 8),
-      Ctl(kIdBrickSet, K::kEdit, "", 68, 52, 94, 12, plat::kCtlReadOnly),
-      Ctl(kIdSelectBrickSet, K::kButton, "Select", 165, 51, 35, 14),
+      Ctl(kIdBrickSet, K::kEdit, "", 68, 52, 200, 12, plat::kCtlReadOnly),
+      Ctl(kIdSelectBrickSet, K::kButton, "Select", 271, 51, 35, 14),
       Ctl(none, K::kLabel, "Background Set:", 10, 72, 56, 8),
-      Ctl(kIdBackgroundSet, K::kEdit, "", 68, 70, 94, 12, plat::kCtlReadOnly),
-      Ctl(kIdSelectBackgroundSet, K::kButton, "Select", 165, 69, 35, 14),
+      Ctl(kIdBackgroundSet, K::kEdit, "", 68, 70, 200, 12, plat::kCtlReadOnly),
+      Ctl(kIdSelectBackgroundSet, K::kButton, "Select", 271, 69, 35, 14),
       Ctl(none, K::kLabel, "Sort Order:", 10, 90, 50, 8),
       Ctl(kIdSortOrder, K::kEdit, "", 68, 88, 50, 12, plat::kCtlNumber, 32),
       Ctl(none, K::kLabel, "Title:", 10, 108, 50, 8),
-      Ctl(kIdTitle, K::kEdit, "", 68, 106, 132, 12, 0, 32),
+      Ctl(kIdTitle, K::kEdit, "", 68, 106, 238, 12, 0, 32),
       Ctl(none, K::kLabel, "Author:", 10, 126, 50, 8),
-      Ctl(kIdAuthor, K::kEdit, "", 68, 124, 132, 12, 0, 32),
+      Ctl(kIdAuthor, K::kEdit, "", 68, 124, 238, 12, 0, 32),
       Ctl(none, K::kLabel, "Notes:", 10, 144, 50, 8),
-      Ctl(kIdNotes, K::kEdit, "", 68, 142, 132, 12, 0, 32),
+      Ctl(kIdNotes, K::kEdit, "", 68, 142, 238, 12, 0, 32),
       Ctl(none, K::kLabel, "Checksum:", 10, 162, 50, 8),
-      Ctl(kIdChecksum, K::kEdit, "", 68, 160, 132, 12, plat::kCtlReadOnly),
+      Ctl(kIdChecksum, K::kEdit, "", 68, 160, 238, 12, plat::kCtlReadOnly),
 
-      Ctl(none, K::kGroupBox, "Current Board", 210, 2, 117, 124),
-      Ctl(kIdFirstBoard, K::kButton, "<<", 215, 14, 20, 14),
-      Ctl(kIdPrevBoard, K::kButton, "<", 237, 14, 20, 14),
-      Ctl(kIdBoardNumber, K::kEdit, "", 259, 15, 22, 12, plat::kCtlNumber),
-      Ctl(kIdNextBoard, K::kButton, ">", 283, 14, 20, 14),
-      Ctl(kIdLastBoard, K::kButton, ">>", 305, 14, 20, 14),
-      Ctl(none, K::kLabel, "Background", 215, 34, 60, 8),
-      Ctl(kIdBackground, K::kDropDown, "", 215, 44, 110, 80),
-      Ctl(kIdCopy, K::kButton, "Copy", 215, 62, 35, 14),
-      Ctl(kIdPaste, K::kButton, "Paste", 252, 62, 35, 14),
-      Ctl(kIdClear, K::kButton, "Clear", 289, 62, 35, 14),
-      Ctl(kIdShiftUp, K::kButton, "Up", 215, 80, 26, 14),
-      Ctl(kIdShiftDown, K::kButton, "Down", 243, 80, 26, 14),
-      Ctl(kIdShiftLeft, K::kButton, "Left", 271, 80, 26, 14),
-      Ctl(kIdShiftRight, K::kButton, "Right", 299, 80, 26, 14),
-      Ctl(none, K::kLabel, "Offset:", 215, 102, 28, 8),
-      Ctl(kIdOffsetValue, K::kEdit, "", 245, 100, 36, 12, plat::kCtlNumber),
-      Ctl(kIdApplyOffset, K::kButton, "Add", 285, 99, 40, 14),
+      Ctl(none, K::kGroupBox, "Current Board", 314, 2, 117, 124),
+      Ctl(kIdFirstBoard, K::kButton, "<<", 319, 14, 20, 14),
+      Ctl(kIdPrevBoard, K::kButton, "<", 341, 14, 20, 14),
+      Ctl(kIdBoardNumber, K::kEdit, "", 363, 15, 22, 12, plat::kCtlNumber),
+      Ctl(kIdNextBoard, K::kButton, ">", 387, 14, 20, 14),
+      Ctl(kIdLastBoard, K::kButton, ">>", 409, 14, 20, 14),
+      Ctl(none, K::kLabel, "Background", 319, 34, 60, 8),
+      Ctl(kIdBackground, K::kDropDown, "", 319, 44, 110, 80),
+      Ctl(kIdCopy, K::kButton, "Copy", 319, 62, 35, 14),
+      Ctl(kIdPaste, K::kButton, "Paste", 356, 62, 35, 14),
+      Ctl(kIdClear, K::kButton, "Clear", 393, 62, 35, 14),
+      Ctl(kIdShiftUp, K::kButton, "Up", 319, 80, 26, 14),
+      Ctl(kIdShiftDown, K::kButton, "Down", 347, 80, 26, 14),
+      Ctl(kIdShiftLeft, K::kButton, "Left", 375, 80, 26, 14),
+      Ctl(kIdShiftRight, K::kButton, "Right", 403, 80, 26, 14),
+      Ctl(none, K::kLabel, "Offset:", 319, 102, 28, 8),
+      Ctl(kIdOffsetValue, K::kEdit, "", 349, 100, 48, 12, plat::kCtlNumber),
+      Ctl(kIdApplyOffset, K::kButton, "Add", 401, 99, 28, 14),
 
-      Ctl(none, K::kGroupBox, "Tools", 210, 128, 117, 70),
-      Ctl(kIdSheetwright, K::kButton, "Sheetwright", 215, 140, 110, 14),
-      Ctl(kIdWorkshopHelper, K::kButton, "Workshop Helper", 215, 158, 110, 14),
-      Ctl(kIdSaveIcon, K::kButton, "Save Icon", 215, 176, 110, 14),
+      Ctl(none, K::kGroupBox, "Tools", 314, 128, 117, 70),
+      Ctl(kIdSheetwright, K::kButton, "Sheetwright", 319, 140, 110, 14),
+      Ctl(kIdWorkshopHelper, K::kButton, "Workshop Helper", 319, 158, 110, 14),
+      Ctl(kIdSaveIcon, K::kButton, "Save Icon", 319, 176, 110, 14),
   };
   d.menus = {
       {"File",

@@ -11,6 +11,7 @@
 #include "graphics/bitmap.h"
 #include "graphics/bmp.h"
 #include "platform/files.h"
+#include "platform/picture.h"
 
 namespace {
 
@@ -66,6 +67,11 @@ const char* CheckBmpLayout(const BmpInfoHeader& h) {
   int64_t rowBytes = BmpRowBytes(h);
   int64_t rows = h.biHeight < 0 ? -int64_t{h.biHeight} : h.biHeight;
   if (rowBytes > INT32_MAX || rows > INT32_MAX / rowBytes) return "bad size";
+  // The bound every picture reader keeps: no larger raster is taken however
+  // much of the file holds rows.
+  if (h.biWidth > plat::kMaxPictureSide || rows > plat::kMaxPictureSide ||
+      int64_t{h.biWidth} * rows > plat::kMaxPicturePixels)
+    return "bad size";
   return nullptr;
 }
 

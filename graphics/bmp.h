@@ -32,6 +32,7 @@ bool ParseBmpInfoHeader(const uint8_t* p, size_t size, BmpInfoHeader* out);
 // Bytes per stored row (a multiple of 4).
 int64_t BmpRowBytes(const BmpInfoHeader& h);
 // Null when the game's reader can take the picture, else why not:
-// uncompressed (or native bit fields) 8, 16, 24 or 32 bits and a size that
-// fits in memory.
+// uncompressed (or native bit fields) 8, 16, 24 or 32 bits and a size
+// within the picture readers' bound (plat::kMaxPictureSide on each side,
+// plat::kMaxPicturePixels in all).
 const char* CheckBmpLayout(const BmpInfoHeader& h);

@@ -235,15 +235,18 @@ bool ImageTool::LoadImageSetEntries(const fs::path& path, bool append) {
   // reading, and a file larger than any set before it is read.
   std::string bytes;
   plat::ReadFileResult read = plat::ReadFileResult::kCannotRead;
+  int readError = 0;
   try {
-    read = plat::ReadWholeFile(path, bytes, kMaxSetFileBytes);
+    read = plat::ReadWholeFile(path, bytes, kMaxSetFileBytes, &readError);
   } catch (const std::bad_alloc&) {
     ShowError("Couldn't allocate ram!");
     return false;
   }
   if (read != plat::ReadFileResult::kRead) {
-    // Message boxes take Windows-1252 text; the path is UTF-8.
-    ShowError("Error opening file: " + plat::Utf8ToCp1252Text(path.string()));
+    // The one box says which file and why. Message boxes take Windows-1252
+    // text; the path is UTF-8.
+    const std::string reason = read == plat::ReadFileResult::kTooLarge ? "too large" : plat::ErrorText(readError);
+    ShowError("Error opening file: " + plat::Utf8ToCp1252Text(path.string()) + " (" + reason + ")");
     return false;
   }
   ImageSetContents contents;

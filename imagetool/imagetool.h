@@ -139,9 +139,10 @@ class ImageTool {
   intptr_t PreviewWndProc(plat::Window* window, uint32_t message, uintptr_t wParam, intptr_t lParam);
 
   // Reads a set into the list, replacing it or appending to it. On any
-  // failure the reader's message is shown and the list stays as it was.
-  // Only a regular file (or a link to one) of at most kMaxSetFileBytes is
-  // read: anything else is a file that cannot be opened.
+  // failure one box shows the reader's message and the list stays as it
+  // was. Only a regular file (or a link to one) of at most kMaxSetFileBytes
+  // is read: anything else is a file that cannot be opened, named in the box
+  // with the reason ("not a regular file", "too large", the system's).
   bool LoadImageSetEntries(const boost::filesystem::path& path, bool append);
   // Writes the list as a version-2 set; false when nothing could be
   // written (an existing file then stays as it was), and for a list with an

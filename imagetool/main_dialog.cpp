@@ -6,6 +6,7 @@
 
 #include "imagetool/imagetool.h"
 #include "platform/cp1252.h"
+#include "platform/debug.h"
 #include "platform/files.h"
 #include "platform/message_box.h"
 #include "platform/picture.h"
@@ -18,19 +19,31 @@ std::string Narrow(const std::string& utf8) { return plat::Utf8ToCp1252Text(utf8
 
 void SetName(ImageEntry* entry, const std::string& text) { entry->name.Assign(text.substr(0, kMaxEntryName).c_str()); }
 
-// Loads a picture file into an entry. A file that cannot be read still
-// leaves the entry (empty); the returned text then says which file and why,
-// for the caller to show once the entry is in the list.
+// Loads a picture file into an entry, reading the file once. A file that
+// cannot be read still leaves the entry (empty); the returned text then says
+// which file and why, for the caller to show once the entry is in the list.
 std::string LoadEntryPicture(ImageEntry* entry, const fs::path& path) {
   entry->image.Free();
-  entry->image.LoadWithGdiplus(path);
+  plat::Picture picture;
+  std::string reason;
+  if (plat::LoadPicture(path, &picture, &reason)) {
+    if (picture.width <= 0 || picture.height <= 0) {
+      reason = "the file holds no picture";
+    } else if (!entry->image.Create(picture.width, picture.height, 32)) {
+      reason = "not enough memory for the picture";
+    } else {
+      const size_t rowBytes = static_cast<size_t>(picture.width) * 4;
+      for (int32_t y = 0; y < picture.height; ++y)
+        std::memcpy(entry->image.pixels + static_cast<size_t>(entry->image.stride) * y,
+                    picture.pixels.data() + rowBytes * static_cast<size_t>(y), rowBytes);
+    }
+  } else if (reason.empty()) {
+    reason = "the file holds no picture";
+  }
   entry->BuildDisplayFrame();
   entry->RefreshSurface();
   if (!entry->Empty()) return std::string();
-  // The loader reports success either way; ask the decoder for its reason.
-  plat::Picture picture;
-  std::string reason;
-  if (plat::LoadPicture(path, &picture, &reason) || reason.empty()) reason = "the file holds no picture";
+  plat::DebugOutput(("Could not read picture " + path.string() + ": " + reason + "\n").c_str());
   return "Could not read picture " + Narrow(path.string()) + ": " + reason;
 }
 
@@ -190,6 +203,7 @@ void ImageTool::OnAdd() {
   FileRequester requester;
   requester.AddFilter("Images", "*.bmp;*.jpg;*.png");
   requester.SetDefaultExtension("png");
+  const size_t before = entries.size();
   for (const fs::path& path : requester.OpenMany(dialog, "Add an Image")) {
     const std::string stem = path.stem().string();
     std::string name = Narrow(stem);
@@ -207,6 +221,10 @@ void ImageTool::OnAdd() {
     entries.push_back(std::move(entry));
     if (!error.empty()) ShowError(error);
   }
+  // Only an entry that was added moves the selection: a cancelled requester
+  // (or a choice that added nothing) leaves the list and its selection as
+  // they were.
+  if (entries.size() == before) return;
   current = static_cast<uint32_t>(entries.size() - 1);
   PostRefresh(0);
 }
@@ -312,7 +330,8 @@ void ImageTool::OnLoadSet(bool append) {
   requester.AddFilter("Image Sets (*.img)", "*.img");
   requester.SetDefaultExtension("img");
   if (!requester.Open(dialog, append ? "Append ImageSet" : "Load ImageSet")) return;
-  if (!LoadImageSetEntries(requester.GetPath(), append)) ShowError("Can't open file.");
+  // The reader shows why a set could not be read, in one box.
+  LoadImageSetEntries(requester.GetPath(), append);
 }
 
 std::vector<size_t> ImageTool::EntriesWithoutPicture() const {

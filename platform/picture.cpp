@@ -2,6 +2,7 @@
 // and our own reader for BMP. Everything works on whole files in memory.
 #include "platform/picture.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -26,14 +27,15 @@ bool SizeAllowed(int64_t w, int64_t h) {
   return w > 0 && h > 0 && w <= kMaxPictureSide && h <= kMaxPictureSide && w * h <= kMaxPicturePixels;
 }
 
-// Sizes the picture's pixels (zeroed); false when the memory is not there,
-// so that a decoder can clean up and report it instead of throwing past the
-// library's own state.
+// Sizes the picture's pixels, left for the decoder to fill (each decoder
+// writes every one); false when the memory is not there, so that a decoder
+// can clean up and report it instead of throwing past the library's own
+// state.
 bool AllocatePixels(Picture* picture, int w, int h) {
   try {
-    picture->pixels.assign(static_cast<size_t>(w) * h * 4, 0);
+    picture->pixels.resize(static_cast<size_t>(w) * h * 4);
   } catch (const std::bad_alloc&) {
-    picture->pixels = std::vector<uint8_t>();
+    picture->pixels = decltype(picture->pixels)();
     return false;
   }
   picture->width = w;
@@ -48,7 +50,48 @@ struct PngReadState {
   size_t size;
   size_t pos;
   char message[200];
+  uint64_t imageDataBytes;  // the bytes of all image data chunks in the file
 };
+
+uint32_t Be32(const uint8_t* p) { return static_cast<uint32_t>(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3]; }
+
+// The bytes the file's image data chunks hold (only what is really there
+// when a chunk claims more), from the chunk headers alone.
+uint64_t PngImageDataBytes(const uint8_t* data, size_t size) {
+  uint64_t total = 0;
+  for (uint64_t pos = 8; pos + 8 <= size;) {
+    const uint64_t length = Be32(data + pos);
+    const uint8_t* type = data + pos + 4;
+    const uint64_t present = std::min<uint64_t>(length, size - (pos + 8));
+    if (std::memcmp(type, "IDAT", 4) == 0) total += present;
+    if (std::memcmp(type, "IEND", 4) == 0) break;
+    pos += 12 + length;
+  }
+  return total;
+}
+
+// The most a deflate stream can expand: a match of 258 bytes takes at least
+// two bits (one for its length code, one for its distance), so no stream
+// gives more than 1032 bytes for each of its own.
+constexpr uint64_t kDeflateMostExpansion = 1032;
+
+// The bytes the decompressed image data of a PNG holds: for each row (of
+// each interlace pass) a filter byte and the row's packed samples.
+uint64_t PngRawBytes(uint64_t w, uint64_t h, uint64_t bitsPerPixel, bool interlaced) {
+  const auto rows = [&](uint64_t cols, uint64_t count) { return count * (1 + (cols * bitsPerPixel + 7) / 8); };
+  if (!interlaced) return rows(w, h);
+  // Adam7: the passes' first column and row and their steps.
+  static const int kStart[7][2] = {{0, 0}, {4, 0}, {0, 4}, {2, 0}, {0, 2}, {1, 0}, {0, 1}};
+  static const int kStep[7][2] = {{8, 8}, {8, 8}, {4, 8}, {4, 4}, {2, 4}, {2, 2}, {1, 2}};
+  uint64_t total = 0;
+  for (int pass = 0; pass < 7; ++pass) {
+    const uint64_t x0 = kStart[pass][0], y0 = kStart[pass][1], dx = kStep[pass][0], dy = kStep[pass][1];
+    const uint64_t cols = w > x0 ? (w - x0 + dx - 1) / dx : 0;
+    const uint64_t count = h > y0 ? (h - y0 + dy - 1) / dy : 0;
+    if (cols && count) total += rows(cols, count);
+  }
+  return total;
+}
 
 void PngError(png_structp png, png_const_charp msg) {
   auto* st = static_cast<PngReadState*>(png_get_error_ptr(png));
@@ -121,6 +164,22 @@ int DecodePngFrame(PngReadState* st, PngTarget* target) {
   png_uint_32 h = png_get_image_height(png, info);
   int colourType = png_get_color_type(png, info);
   int bitDepth = png_get_bit_depth(png, info);
+  if (!SizeAllowed(w, h)) {
+    std::snprintf(st->message, sizeof(st->message), "unsupported PNG size %ux%u", w, h);
+    png_destroy_read_struct(&png, &info, nullptr);
+    return 2;
+  }
+  // The image data must be able to inflate to every row the header claims;
+  // a file cut short, or a header over no image data, is refused before
+  // its pixels are allocated.
+  const uint64_t raw = PngRawBytes(w, h, static_cast<uint64_t>(bitDepth) * png_get_channels(png, info),
+                                   png_get_interlace_type(png, info) != PNG_INTERLACE_NONE);
+  if (st->imageDataBytes < raw / kDeflateMostExpansion) {
+    std::snprintf(st->message, sizeof(st->message), "%llu bytes of image data cannot hold a %ux%u picture",
+                  static_cast<unsigned long long>(st->imageDataBytes), w, h);
+    png_destroy_read_struct(&png, &info, nullptr);
+    return 2;
+  }
   if (colourType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
   if (colourType == PNG_COLOR_TYPE_GRAY && bitDepth < 8) png_set_expand_gray_1_2_4_to_8(png);
   if (png_get_valid(png, info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png);
@@ -146,7 +205,7 @@ int DecodePngFrame(PngReadState* st, PngTarget* target) {
 }
 
 bool DecodePng(const uint8_t* data, size_t size, Picture* out, std::string* error) {
-  PngReadState st{data, size, 0, {0}};
+  PngReadState st{data, size, 0, {0}, PngImageDataBytes(data, size)};
   PngTarget target{out, AllocatePng, {}};
   int rc = DecodePngFrame(&st, &target);
   if (rc != 0) {
@@ -209,8 +268,54 @@ struct JpegError {
 
 void JpegErrorExit(j_common_ptr info) {
   auto* err = reinterpret_cast<JpegError*>(info->err);
-  (*info->err->format_message)(info, err->message);
+  // Past the memory limit the library would move its buffers to a backing
+  // store, which this build of it does not have.
+  if (info->err->msg_code == JERR_NO_BACKING_STORE)
+    std::snprintf(err->message, sizeof(err->message), "the picture needs more memory than a picture may take");
+  else
+    (*info->err->format_message)(info, err->message);
   longjmp(err->jump, 1);
+}
+
+// The most memory the library may take for one picture. A progressive file
+// keeps every coefficient of the picture until its last scan: 2 bytes for
+// each of 64 per block, for each of up to four components, which at the
+// largest accepted size is 8 bytes a pixel, 128 MiB. Beyond that only small
+// tables and a few rows of work space.
+constexpr long kJpegMemoryLimit = static_cast<long>(kMaxPicturePixels) * 8 + (16L << 20);
+
+// The 8 x 8 blocks the picture's components hold, each component at its
+// own sampling (a component sampled at half the width has half the blocks).
+uint64_t JpegBlocks(const jpeg_decompress_struct& cinfo) {
+  int maxH = 1, maxV = 1;
+  for (int c = 0; c < cinfo.num_components; ++c) {
+    maxH = std::max(maxH, cinfo.comp_info[c].h_samp_factor);
+    maxV = std::max(maxV, cinfo.comp_info[c].v_samp_factor);
+  }
+  uint64_t blocks = 0;
+  for (int c = 0; c < cinfo.num_components; ++c) {
+    const uint64_t across = (uint64_t{cinfo.image_width} * cinfo.comp_info[c].h_samp_factor + 8 * maxH - 1) /
+                            (8 * maxH);
+    const uint64_t down = (uint64_t{cinfo.image_height} * cinfo.comp_info[c].v_samp_factor + 8 * maxV - 1) / (8 * maxV);
+    blocks += across * down;
+  }
+  return blocks;
+}
+
+// The fewest bytes of coded data that can hold that many blocks. With
+// Huffman coding each block of a sequential scan takes at least a DC code
+// and an end-of-block code, one bit or more each; a progressive file must
+// code every block's DC value in its first scan of that component, at least
+// one bit a block, whereas its AC scans may cover thousands of empty blocks
+// with one code. Arithmetic coding has no such floor: a flat 4096 x 4096
+// picture takes 128 bytes in all, 64 MiB of pixels (and, progressive, up to
+// twice that again in coefficients) for next to nothing. The common
+// picture programs neither write nor read that coding; where it is met, it
+// is held to the progressive floor of a bit a block, which any picture with
+// content beyond a flat field clears many times over.
+uint64_t JpegLeastCodedBytes(const jpeg_decompress_struct& cinfo) {
+  const uint64_t blocks = JpegBlocks(cinfo);
+  return cinfo.progressive_mode || cinfo.arith_code ? blocks / 8 : blocks * 2 / 8;
 }
 
 void JpegOutputMessage(j_common_ptr) {}
@@ -246,6 +351,7 @@ int DecodeJpegFrame(const uint8_t* data, size_t size, JpegDecoder* decoder, Pict
     return 2;
   }
   jpeg_create_decompress(&cinfo);
+  cinfo.mem->max_memory_to_use = kJpegMemoryLimit;
   jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
   jpeg_read_header(&cinfo, TRUE);
   bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
@@ -253,6 +359,16 @@ int DecodeJpegFrame(const uint8_t* data, size_t size, JpegDecoder* decoder, Pict
   if (!SizeAllowed(cinfo.image_width, cinfo.image_height)) {
     std::snprintf(err->message, sizeof(err->message), "unsupported JPEG size %ux%u", cinfo.image_width,
                   cinfo.image_height);
+    jpeg_destroy_decompress(&cinfo);
+    return 2;
+  }
+  // What follows the first scan's header is all the coded data there is:
+  // too little for the blocks the header claims, and the picture is refused
+  // before the library's buffers or the pixels are allocated.
+  const uint64_t coded = cinfo.src->bytes_in_buffer;
+  if (coded < JpegLeastCodedBytes(cinfo)) {
+    std::snprintf(err->message, sizeof(err->message), "%llu bytes of image data cannot hold a %ux%u picture",
+                  static_cast<unsigned long long>(coded), cinfo.image_width, cinfo.image_height);
     jpeg_destroy_decompress(&cinfo);
     return 2;
   }
@@ -487,6 +603,10 @@ PictureFormat DetectPictureFormat(const uint8_t* data, size_t size) {
 bool DecodePicture(const uint8_t* data, size_t size, Picture* out, std::string* error) {
   if (!out) return false;
   *out = Picture();
+  if (size > kMaxPictureFileBytes) {
+    SetError(error, "the picture file is too large");
+    return false;
+  }
   bool ok = false;
   switch (DetectPictureFormat(data, size)) {
     case PictureFormat::Png: ok = DecodePng(data, size, out, error); break;
@@ -502,21 +622,19 @@ bool LoadPicture(const boost::filesystem::path& path, Picture* out, std::string*
   if (!out) return false;
   *out = Picture();
   // Regular files only, opened without waiting: a pipe named like a picture
-  // in a data folder cannot hold the program up.
-  std::unique_ptr<FILE, int (*)(FILE*)> in(OpenFile(path, "rb"), &std::fclose);
-  if (!in) {
-    SetError(error, "cannot open " + path.string());
-    return false;
+  // in a data folder cannot hold the program up. A file over the bound is
+  // refused from its size, before any of it is read.
+  std::string bytes;
+  int failure = 0;
+  switch (ReadWholeFile(path, bytes, kMaxPictureFileBytes, &failure)) {
+    case ReadFileResult::kRead: break;
+    case ReadFileResult::kMissing:
+    case ReadFileResult::kCannotRead:
+      SetError(error, "cannot open " + path.string() + ": " + ErrorText(failure));
+      return false;
+    case ReadFileResult::kTooLarge: SetError(error, "the picture file is too large"); return false;
   }
-  std::vector<uint8_t> bytes;
-  uint8_t chunk[65536];
-  size_t got;
-  while ((got = std::fread(chunk, 1, sizeof chunk, in.get())) > 0) bytes.insert(bytes.end(), chunk, chunk + got);
-  if (std::ferror(in.get())) {
-    SetError(error, "cannot read " + path.string());
-    return false;
-  }
-  return DecodePicture(bytes.data(), bytes.size(), out, error);
+  return DecodePicture(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), out, error);
 }
 
 bool ReadPngSize(const boost::filesystem::path& path, int* width, int* height) {

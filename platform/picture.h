@@ -5,7 +5,10 @@
 // as they are stored. Every call reports failure with false and a reason.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <boost/filesystem/path.hpp>
@@ -14,23 +17,60 @@ namespace plat {
 
 enum class PictureFormat { Unknown, Png, Jpeg, Bmp };
 
+// Leaves new elements uninitialised. Every decoder writes each pixel of a
+// picture it returns, so the buffer needs no clearing first: the pages of a
+// large picture are taken only as its rows are decoded, and a file that
+// breaks off early costs the rows it held, not the size its header claims.
+template <typename T>
+struct UninitialisedAllocator : std::allocator<T> {
+  template <typename U>
+  struct rebind {
+    using other = UninitialisedAllocator<U>;
+  };
+  UninitialisedAllocator() = default;
+  template <typename U>
+  UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept {}
+  template <typename U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+
 // A decoded picture: width * height pixels, rows top first, no row padding,
 // each pixel the bytes blue, green, red, alpha (straight, not premultiplied).
 struct Picture {
   int width = 0;
   int height = 0;
-  std::vector<uint8_t> pixels;
+  std::vector<uint8_t, UninitialisedAllocator<uint8_t>> pixels;
 };
 
 // Largest picture the decoders accept, in pixels (each side at most
 // kMaxPictureSide); larger ones are refused before any pixel memory is taken.
+// The game draws on a 1280 x 720 screen; its largest picture is the title's
+// strip of power-up frames, 1280 x 896 (1.15 million pixels), and the tools
+// take pictures of that kind to cut images from. 2^24 pixels (a 4096 x 4096
+// sheet, over fourteen of that strip, 64 MiB as 32-bit pixels) leaves room
+// for any sheet an artist would hand the image-set tool.
 constexpr int kMaxPictureSide = 16384;
-constexpr int64_t kMaxPicturePixels = int64_t{1} << 26;
+constexpr int64_t kMaxPicturePixels = int64_t{1} << 24;
+
+// Largest picture file read: a larger one is refused before any of it is
+// read. The largest accepted picture stored without compression (a 32-bit
+// BMP, or a PNG of noise, which does not compress) is its 64 MiB of pixels
+// plus headers; 1 MiB over that holds either, and every real picture.
+constexpr size_t kMaxPictureFileBytes = static_cast<size_t>(kMaxPicturePixels) * 4 + (size_t{1} << 20);
 
 PictureFormat DetectPictureFormat(const uint8_t* data, size_t size);
 
 // Decodes a whole picture file held in memory. On failure *out is left
-// empty and *error (when given) says why.
+// empty and *error (when given) says why. The memory a decode takes follows
+// what the file holds, not what its header claims: a picture whose header
+// promises more pixels than its data could make (a header with no or too
+// little image data behind it) is refused before its pixels are allocated.
 bool DecodePicture(const uint8_t* data, size_t size, Picture* out, std::string* error);
 bool LoadPicture(const boost::filesystem::path& path, Picture* out, std::string* error);
 

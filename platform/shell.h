@@ -1,6 +1,7 @@
 #pragma once
-// Starting other programs and opening web addresses. Both are fire and
-// forget: the caller never waits and never learns whether it worked.
+// Starting other programs and opening web addresses. Starting a program is
+// fire and forget; opening an address tells whether a browser could be
+// started for it.
 #include <string>
 #include <vector>
 
@@ -12,8 +13,12 @@ namespace plat {
 void StartProgram(const std::string& path);
 
 // Opens `url` in the desktop's browser through `xdg-open URL`, detached.
-// Failures are ignored.
-void OpenUrl(const std::string& url);
+// true when xdg-open was started and has not failed within a few seconds
+// (one still running then has handed the address on, or shows it); false
+// when it could not be started (not installed, not executable, no process
+// to be had) or ended with a failure status (no browser found), with
+// *reason (when given) saying why ("xdg-open: No such file or directory").
+bool OpenUrl(const std::string& url, std::string* reason = nullptr);
 
 // Raises this process's scheduling priority a little (nice -5). Without the
 // right to do so nothing happens and nothing is reported.
@@ -25,7 +30,7 @@ class ShellHandler {
  public:
   virtual ~ShellHandler() = default;
   virtual void StartProgram(const std::string& path) = 0;
-  virtual void OpenUrl(const std::string& url) = 0;
+  virtual bool OpenUrl(const std::string& url, std::string* reason) = 0;
   virtual void RaisePriority() = 0;
 };
 // Null restores the real behaviour.
@@ -42,11 +47,19 @@ class RecordingShell : public ShellHandler {
   RecordingShell& operator=(const RecordingShell&) = delete;
 
   void StartProgram(const std::string& path) override { programs.push_back(path); }
-  void OpenUrl(const std::string& url) override { urls.push_back(url); }
+  // Records the address; fails with urlFailure as its reason when that is
+  // not empty, as a desktop without a browser opener does.
+  bool OpenUrl(const std::string& url, std::string* reason) override {
+    urls.push_back(url);
+    if (urlFailure.empty()) return true;
+    if (reason) *reason = urlFailure;
+    return false;
+  }
   void RaisePriority() override { ++priorityRaises; }
 
   std::vector<std::string> programs;
   std::vector<std::string> urls;
+  std::string urlFailure;
   int priorityRaises = 0;
 
  private:

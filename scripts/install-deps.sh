@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  g++ gcc make cmake pkg-config
+  g++ gcc make cmake ninja-build pkg-config
   libboost-filesystem-dev libboost-system-dev
   libsdl2-dev libx11-dev libopenmpt-dev libpng-dev libjpeg62-turbo-dev zlib1g-dev
   qt6-base-dev
@@ -12,11 +12,19 @@ packages=(
   fonts-dejavu-core
   clang libclang-rt-14-dev clang-format
   xvfb xauth xdotool imagemagick locales xfonts-base
+  xdg-utils
 )
+
+# One query for all of them: a package dpkg does not know is left out of its
+# answer (and named on stderr), so it counts as missing.
+declare -A installed=()
+while read -r name status; do
+  if [ "$status" = "install ok installed" ]; then installed["$name"]=1; fi
+done < <(dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null || true)
 
 missing=()
 for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+  if [ -z "${installed[$p]:-}" ]; then
     missing+=("$p")
   fi
 done

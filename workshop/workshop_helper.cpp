@@ -17,6 +17,9 @@ namespace {
 
 constexpr char kDialogTitle[] = "Vantrel - Steam Workshop Helper";
 constexpr char kItemPagePath[] = "/sharedfiles/filedetails/?id=%llu";
+constexpr char kIdFileUnreadableText[] =
+    "Upload stopped: no new item is made while 'steamid.txt' cannot be read; the file is left as it is.";
+constexpr char kNoBrowserText[] = "The item page could not be opened: no web browser could be started (%s).";
 constexpr char kLegalAgreementText[] =
     "You need to accept the Legal Agreement on the workshop page to make this mode public.";
 
@@ -252,7 +255,17 @@ void WorkshopHelper::Upload() {
     plat::ShowMessageBox(nullptr, "Workshop path not found.", "Error", plat::kMbOk);
     return;
   }
-  if (item.publishedFileId == 0) item.publishedFileId = manager->LoadWorkshopId(item.folder);
+  if (item.publishedFileId == 0) {
+    // Only a folder without "steamid.txt" gets a new item: one whose file
+    // cannot be read may have an item already, and a second one would cut
+    // the first off from its folder when the new id is written over the file.
+    bool unreadable = false;
+    item.publishedFileId = manager->LoadWorkshopId(item.folder, &unreadable);
+    if (unreadable) {
+      LogAppend(kIdFileUnreadableText);
+      return;
+    }
+  }
   item.title = Truncated(dialog->GetText(kIdTitle), steam::kMaxTitleLength);
   item.description = Truncated(dialog->GetText(kIdDescription), steam::kMaxDescriptionLength);
   BeginUpload();
@@ -273,7 +286,9 @@ void WorkshopHelper::CancelUpload() {
 
 void WorkshopHelper::OpenItemPage() {
   if (item.publishedFileId == 0) return;
-  plat::OpenUrl(FormatItemPageUrl(item.publishedFileId));
+  std::string reason;
+  if (plat::OpenUrl(FormatItemPageUrl(item.publishedFileId), &reason)) return;
+  plat::ShowMessageBox(nullptr, FormatString(kNoBrowserText, reason.c_str()), "Error", plat::kMbOk);
 }
 
 void WorkshopHelper::HandleDetailsDownloaded(const steam::UgcDetailsResult* result) {

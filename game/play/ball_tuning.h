@@ -54,5 +54,16 @@ constexpr float kClassicTopSpeed = 600.0f;
 // A held ball leaves at its held speed, at most kMaxLaunchSpeed (at the
 // cruise speed under gravity).
 constexpr int32_t kMaxLaunchSpeed = 600;
+// ... and at an angle from straight up of one radian for every
+// kLaunchHalfWidthsPerRadian paddle half widths it sits from the paddle's
+// centre (about 0.77 radians at the paddle's end), at most kMaxBounceAngle.
+// A launch leans less than a bounce from the same place, which reaches
+// kMaxBounceAngle at the paddle's end.
+constexpr float kLaunchHalfWidthsPerRadian = 1.3f;
+// The power-ups that set the ball's speed: slow sets every ball to the
+// slowest speed (kMinBallSpeed), fast to kFastPowerUpSpeed; the eight balls
+// of a megaball leave at kMegaBallSpeed.
+constexpr float kFastPowerUpSpeed = 600.0f;
+constexpr float kMegaBallSpeed = 600.0f;
 
 }  // namespace ball_tuning

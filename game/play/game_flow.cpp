@@ -103,7 +103,8 @@ void LaunchBalls() {
   for (Entity* e = entityHead.next; e; e = e->next) {
     if (e->kind != kEntityBall || !(e->flags & kBallHeld)) continue;
     constexpr float kMaxAngle = ball_tuning::kMaxBounceAngle;
-    float angle = (e->x - play.paddleX) / std::max(1.0f, kMaxAngle * play.paddleHalfWidth);
+    float angle = (e->x - play.paddleX) /
+                  std::max(1.0f, ball_tuning::kLaunchHalfWidthsPerRadian * play.paddleHalfWidth);
     if (!(angle >= -kMaxAngle)) angle = -kMaxAngle;  // also catches a value that is not a number
     if (angle > kMaxAngle) angle = kMaxAngle;
     const int32_t speed = play.board.gravityOn ? static_cast<int32_t>(ball_tuning::kCruiseSpeed)

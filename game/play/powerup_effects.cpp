@@ -7,6 +7,7 @@
 
 #include "community/community_manager.h"
 #include "game/game_globals.h"
+#include "game/play/ball_tuning.h"
 #include "game/play/brick_hits.h"
 #include "game/play/entities.h"
 #include "game/play/explosions.h"
@@ -92,8 +93,8 @@ void Megaball() {
   first->dead = 1;
   for (int i = 0; i < 8; ++i) {
     const float a = static_cast<float>(i) * 2.0f * kPi / 8.0f + kPi / 8.0f;
-    InsertEntityFirst(kEntityBall, first->value, first->flags, first->x, first->y, std::sin(a) * 600.0f,
-                      -std::cos(a) * 600.0f);
+    InsertEntityFirst(kEntityBall, first->value, first->flags, first->x, first->y,
+                      std::sin(a) * ball_tuning::kMegaBallSpeed, -std::cos(a) * ball_tuning::kMegaBallSpeed);
   }
 }
 
@@ -115,7 +116,7 @@ void ApplyPowerUpEffect(PowerUpId id) {
     case kPowerUpZap: ZapBricks(); break;
     case kPowerUpSlow:
       LaunchBalls();
-      SetAllBallSpeeds(225.0f);
+      SetAllBallSpeeds(ball_tuning::kMinBallSpeed);
       play.board.gravityOn = 0;
       play.board.throughOn = 0;
       play.board.fireballOn = 0;
@@ -156,7 +157,7 @@ void ApplyPowerUpEffect(PowerUpId id) {
     case kPowerUpFast:
       play.board.gravityOn = 0;
       LaunchBalls();
-      SetAllBallSpeeds(600.0f);
+      SetAllBallSpeeds(ball_tuning::kFastPowerUpSpeed);
       break;
     case kPowerUpSuperShrink:
       play.board.paddleSize = 0;

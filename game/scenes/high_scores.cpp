@@ -120,7 +120,8 @@ void LoadHighScores() {
     boost::system::error_code ec;
     const bool folder = boost::filesystem::symlink_status(path, ec).type() == boost::filesystem::directory_file;
     if (error != ENOENT && error != ENOTDIR && !folder) tablesToKeep.insert(path);
-    if (error != ENOENT) DebugPrint("Error reading high scores: " + path.string() + ": " + plat::ErrorText(error) + "\n");
+    if (error != ENOENT)
+      DebugPrint("Error reading high scores: " + path.string() + ": " + plat::ErrorText(error) + "\n");
     return;
   }
   std::vector<uint8_t> bytes(kMostBytesRead);

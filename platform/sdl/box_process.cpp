@@ -3,6 +3,7 @@
 #include <pthread.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -31,6 +32,7 @@ static_assert(std::atomic<int>::is_always_lock_free && std::atomic<pid_t>::is_al
 
 Shared* g_shared = nullptr;
 std::atomic<bool> g_showing{false};
+std::atomic<pid_t> g_parent{0};  // the process that shows the box
 struct sigaction g_before[kQuitSignalCount];
 bool g_replaced[kQuitSignalCount] = {};
 
@@ -42,6 +44,10 @@ bool g_replaced[kQuitSignalCount] = {};
 // the handlers from before, as SDL's own box process would.
 void InForkedChild() {
   if (!g_showing.load()) return;
+  // Ends with the thread that forked it, and at once if that has gone
+  // already.
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (getppid() != g_parent.load()) _exit(128 + SIGKILL);
   g_shared->child.store(getpid());
   const int sig = g_shared->signal.load();
   if (sig != 0) _exit(128 + sig);
@@ -89,9 +95,9 @@ struct Restore {
 
 }  // namespace
 
-int RunBoxUntilQuitSignal(const std::function<int()>& show) {
+int RunBoxUntilQuitSignal(const std::function<bool()>& quitAsked, const std::function<int()>& show) {
   // A box shown while another one is (a crash report) runs as it is.
-  if (g_showing.load() || !Prepare()) return show();
+  if (g_showing.load() || !Prepare()) return quitAsked() ? -1 : show();
   struct sigaction mine;
   std::memset(&mine, 0, sizeof mine);
   mine.sa_handler = OnQuitSignal;
@@ -103,6 +109,7 @@ int RunBoxUntilQuitSignal(const std::function<int()>& show) {
 
   g_shared->signal.store(0);
   g_shared->child.store(0);
+  g_parent.store(getpid());
   g_showing.store(true);
   Restore restore;
   for (int i = 0; i < kQuitSignalCount; ++i) {
@@ -110,6 +117,9 @@ int RunBoxUntilQuitSignal(const std::function<int()>& show) {
     const bool handled = g_before[i].sa_handler != SIG_DFL && g_before[i].sa_handler != SIG_IGN;
     g_replaced[i] = handled && sigaction(kQuitSignals[i], &mine, nullptr) == 0;
   }
+  // From here on a quit signal reaches this module's handler; one that came
+  // before is in the answer.
+  if (quitAsked()) return -1;
   return show();
 }
 

@@ -13,7 +13,17 @@ namespace plat::sdl {
 // as it starts. Once `show` has returned, the signal is raised again for the
 // handler that was installed before (SDL's, which turns it into a quit
 // event). Without such a handler (the signal's default action or ignored)
-// `show` just runs. Returns what `show` returns.
-int RunBoxUntilQuitSignal(const std::function<int()>& show);
+// `show` just runs.
+//
+// `quitAsked` tells whether the program has been asked to quit already (a
+// signal the handler from before took included). It is asked once the
+// box's own handlers are in place, so a signal that comes at any moment is
+// either seen there or ends the box; when it says yes, `show` is not run and
+// the result is -1, as for a box that could not be shown. Otherwise returns
+// what `show` returns.
+//
+// Each process forked during `show` ends when the thread that forked it
+// does: a box never outlives the program, however the program ends.
+int RunBoxUntilQuitSignal(const std::function<bool()>& quitAsked, const std::function<int()>& show);
 
 }  // namespace plat::sdl

@@ -13,6 +13,7 @@
 #include "platform/present.h"
 #include "platform/cp1252.h"
 #include "platform/sdl/box_process.h"
+#include "platform/sdl/hang_up.h"
 #include "platform/sdl/window_manager.h"
 
 namespace plat::sdl {
@@ -326,10 +327,13 @@ class SdlWindowSystem : public BackendWindowSystem<SdlWindow> {
     videoOk_ = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
     if (!videoOk_) std::fprintf(stderr, "SDL video: %s\n", SDL_GetError());
     if (videoOk_) SDL_StartTextInput();
+    // SDL has its SIGINT and SIGTERM handlers now: a hang-up goes the same way.
+    if (videoOk_) PassHangUpAsTerminate();
   }
 
   ~SdlWindowSystem() override {
     windows_.clear();
+    if (videoOk_) StopPassingHangUp();
     if (videoOk_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
   }
 
@@ -409,9 +413,10 @@ class SdlWindowSystem : public BackendWindowSystem<SdlWindow> {
     std::fprintf(stderr, "[%s] %s\n", title.c_str(), message.c_str());
     // Once the program has been asked to quit, a box would only hold up the
     // shutdown: it is not shown, as when no box can be shown.
-    if (QuitAsked()) return kIdOk;
+    const auto quitAsked = [this] { return QuitAsked(); };
     if ((flags & 0x0F) != kMbOkCancel) {
-      RunBoxUntilQuitSignal([&] { return SDL_ShowSimpleMessageBox(sdlFlags, title.c_str(), message.c_str(), parent); });
+      RunBoxUntilQuitSignal(quitAsked,
+                            [&] { return SDL_ShowSimpleMessageBox(sdlFlags, title.c_str(), message.c_str(), parent); });
       return kIdOk;
     }
     const SDL_MessageBoxButtonData buttons[2] = {
@@ -420,7 +425,7 @@ class SdlWindowSystem : public BackendWindowSystem<SdlWindow> {
     };
     SDL_MessageBoxData data{sdlFlags, parent, title.c_str(), message.c_str(), 2, buttons, nullptr};
     int pressed = kIdOk;
-    if (RunBoxUntilQuitSignal([&] { return SDL_ShowMessageBox(&data, &pressed); }) != 0) return kIdOk;
+    if (RunBoxUntilQuitSignal(quitAsked, [&] { return SDL_ShowMessageBox(&data, &pressed); }) != 0) return kIdOk;
     return pressed == kIdCancel ? kIdCancel : kIdOk;
   }
 
@@ -502,7 +507,7 @@ class SdlWindowSystem : public BackendWindowSystem<SdlWindow> {
   void Translate(const SDL_Event& e) {
     switch (e.type) {
       case SDL_QUIT: {
-        // Window-manager quit and SIGINT/SIGTERM: a close, so the program's
+        // Window-manager quit and SIGINT/SIGTERM/SIGHUP: a close, so the program's
         // normal shutdown runs.
         quitAsked_ = true;
         if (SdlWindow* w = FirstAlive())

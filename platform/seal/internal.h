@@ -94,7 +94,8 @@ struct WaveData {
 };
 int ParseWave(const std::uint8_t* bytes, std::size_t size, WaveData* out);
 
-// Reads the file from `offset` to its end (at most `limit` bytes).
+// Reads the file from `offset` to its end: kTooLarge when that is more than
+// `limit` bytes, kFileError (errno set to the reason) when it cannot be read.
 int ReadFileFrom(const char* fileName, std::uint32_t offset, std::size_t limit, std::vector<std::uint8_t>* out);
 
 }  // namespace plat::seal::detail

@@ -40,7 +40,6 @@ struct ModuleData {
 namespace detail {
 namespace {
 
-constexpr std::size_t kMaxModuleBytes = 64u * 1024u * 1024u;
 // Frames rendered per call into libopenmpt; also the scratch buffer's size.
 constexpr std::size_t kRenderFrames = 1024;
 // A song that comes to its end this many times within one mix block is
@@ -197,7 +196,7 @@ int LoadModuleMemory(const void* bytes, std::size_t size, Module** module) {
   *module = nullptr;
   if (bytes == nullptr) return kBadArgument;
   if (size == 0) return kBadFormat;
-  if (size > kMaxModuleBytes) return kNoMemory;
+  if (size > kMaxModuleFileBytes) return kTooLarge;
   // Songs end (rather than fade or repeat by themselves) so that the mixer
   // decides where they go on from.
   const openmpt_module_initial_ctl ctls[] = {
@@ -239,7 +238,7 @@ int LoadModuleFile(const char* fileName, std::uint32_t offset, Module** module) 
   if (module == nullptr) return kBadArgument;
   *module = nullptr;
   std::vector<std::uint8_t> bytes;
-  const int read = ReadFileFrom(fileName, offset, kMaxModuleBytes, &bytes);
+  const int read = ReadFileFrom(fileName, offset, kMaxModuleFileBytes, &bytes);
   if (read != kOk) return read;
   return LoadModuleMemory(bytes.data(), bytes.size(), module);
 }

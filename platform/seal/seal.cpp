@@ -1,5 +1,6 @@
 // Devices, voices, sample data and the mixer of the sound library.
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -28,24 +29,32 @@ int ReadFileFrom(const char* fileName, std::uint32_t offset, std::size_t limit, 
   // Regular files only, opened without waiting: a pipe, a device or a folder
   // under the name is a file that cannot be read.
   std::FILE* f = plat::OpenFile(boost::filesystem::path(fileName), "rb");
-  if (f == nullptr) return kFileError;
+  if (f == nullptr) return kFileError;  // errno says why
   int result = kOk;
+  int error = 0;
   long size = -1;
   if (std::fseek(f, 0, SEEK_END) == 0) size = std::ftell(f);
-  if (size < 0 || static_cast<unsigned long>(size) < offset) {
+  if (size < 0) {
+    error = errno;
+    result = kFileError;
+  } else if (static_cast<unsigned long>(size) < offset) {
+    error = EINVAL;
     result = kFileError;
   } else if (static_cast<std::size_t>(size) - offset > limit) {
-    result = kNoMemory;
+    result = kTooLarge;
   } else if (std::fseek(f, static_cast<long>(offset), SEEK_SET) != 0) {
+    error = errno;
     result = kFileError;
   } else {
     out->resize(static_cast<std::size_t>(size) - offset);
     if (!out->empty() && std::fread(out->data(), 1, out->size(), f) != out->size()) {
+      error = std::ferror(f) ? errno : EIO;  // a file cut while it was read
       result = kFileError;
       out->clear();
     }
   }
   std::fclose(f);
+  if (result == kFileError) errno = error != 0 ? error : EIO;
   return result;
 }
 
@@ -510,7 +519,7 @@ int LoadWaveFile(const char* fileName, std::uint32_t offset, Sample** sample) {
   if (sample == nullptr) return kBadArgument;
   *sample = nullptr;
   std::vector<std::uint8_t> bytes;
-  const int read = ReadFileFrom(fileName, offset, kMaxSampleBytes * 2 + 4096, &bytes);
+  const int read = ReadFileFrom(fileName, offset, kMaxWaveFileBytes, &bytes);
   if (read != kOk) return read;
   return LoadWaveMemory(bytes.data(), bytes.size(), sample);
 }

@@ -31,6 +31,7 @@ enum Result : int {
   kBadHandle = 7,     // a voice, sample or module that is not (or no longer) ours
   kFileError = 8,     // the file cannot be opened or read, or the offset is past its end
   kBadFormat = 9,     // the bytes are not a file of the kind asked for
+  kTooLarge = 10,     // the file holds more than the library reads of its kind
 };
 
 // Format flags, used by samples and by the device description.
@@ -50,6 +51,17 @@ constexpr std::uint32_t kMaxRate = 48000;
 constexpr std::uint32_t kMaxVolume = 63;   // voice and module volume 0..63, linear (x/64)
 constexpr std::uint32_t kPanCentre = 128;  // pan 0 (left) .. 255 (right)
 constexpr std::uint32_t kMaxSampleBytes = 64u * 1024u * 1024u;
+// The most of a file the loaders read (from the offset on); a longer one is
+// refused with kTooLarge before anything is read. The pack's effects are
+// 66 KB at most; real effects are seldom over 2 MB (ten seconds of 16-bit
+// stereo at 44.1 kHz take 1.7 MB), and 16 MiB holds over a minute and a half
+// of that. The pack's songs are 31 KB; a MOD holds at most about 5 MB (31
+// samples of 128 KB and its patterns), an S3M about 7 MB (99 samples of
+// 64 KB), an XM is mostly a few MB and the rare one full of long samples
+// some tens of MB. The game keeps every module it finds loaded, so the
+// bound is also the most one song may cost.
+constexpr std::size_t kMaxWaveFileBytes = 16u * 1024u * 1024u;
+constexpr std::size_t kMaxModuleFileBytes = 64u * 1024u * 1024u;
 
 // A block of sample data. The caller owns the record (except those that
 // LoadWaveFile makes); the library owns what `data` points at once
@@ -136,13 +148,16 @@ int DestroySampleData(Sample* sample);
 // Reads a RIFF WAVE (PCM, 8 or 16 bits, mono or stereo) that starts at byte
 // `offset` of the file. The new record holds signed 8-bit data (16-bit input
 // is rounded to the nearest 8-bit step), with the file's channels and rate
-// and no loop. Free it with FreeWaveFile.
+// and no loop. Free it with FreeWaveFile. A file that cannot be opened or
+// read gives kFileError with errno saying why (plat::kNotRegularFile for a
+// pipe, a device or a socket); one longer than kMaxWaveFileBytes kTooLarge.
 int LoadWaveFile(const char* fileName, std::uint32_t offset, Sample** sample);
 int LoadWaveMemory(const void* bytes, std::size_t size, Sample** sample);
 int FreeWaveFile(Sample* sample);
 
 // ---- modules --------------------------------------------------------------
-// Reads a MOD, XM or S3M that starts at byte `offset` of the file.
+// Reads a MOD, XM or S3M that starts at byte `offset` of the file. Errors
+// as LoadWaveFile's, with kMaxModuleFileBytes as the bound.
 int LoadModuleFile(const char* fileName, std::uint32_t offset, Module** module);
 int LoadModuleMemory(const void* bytes, std::size_t size, Module** module);
 int FreeModuleFile(Module* module);  // stops it first when it is playing

@@ -60,6 +60,38 @@ bool IsInside(const fs::path& inner, const fs::path& outer) {
   return true;
 }
 
+// A preview that is one of the files of the content folder `folder` becomes
+// a second name (a hard link) of that file's stored copy under `content`, so
+// its bytes are stored once. Only when that copy holds the very bytes
+// checked: the file may have changed since they were read. false when it is
+// not such a file or the link cannot be made; target is then untouched.
+bool LinkToContentCopy(const fs::path& folder, const fs::path& content, const PreviewData& preview,
+                       const fs::path& target) {
+  boost::system::error_code ec;
+  const fs::path from = fs::weakly_canonical(folder, ec);
+  if (ec) return false;
+  const fs::path file = fs::weakly_canonical(preview.source, ec);
+  if (ec) return false;
+  const fs::path relative = file.lexically_relative(from);
+  if (!plat::StaysInside(relative)) return false;
+  const fs::path copy = content / relative;
+  std::string copied;
+  if (plat::ReadWholeFile(copy, copied, preview.bytes.size()) != plat::ReadFileResult::kRead ||
+      copied != preview.bytes) {
+    return false;
+  }
+  const fs::path tmp = target.parent_path() / (target.filename().string() + ".new");
+  fs::remove(tmp, ec);
+  fs::create_hard_link(copy, tmp, ec);
+  if (ec) return false;
+  fs::rename(tmp, target, ec);
+  if (ec) {
+    fs::remove(tmp, ec);
+    return false;
+  }
+  return true;
+}
+
 class DiskStore : public Store {
  public:
   explicit DiskStore(fs::path root) : root_(std::move(root)) {}
@@ -135,12 +167,11 @@ class DiskStore : public Store {
     s.nextItemId = id;
     return WriteStoreFile(root_ / "service.txt", store::EncodeService(s));
   }
-  std::int32_t TakeContent(ItemData& item, const fs::path& folder, const std::string& preview,
+  std::int32_t TakeContent(ItemData& item, const fs::path& folder, const PreviewData* preview,
                            bool setContent) override {
     boost::system::error_code ec;
     fs::path dir = ItemDir(item.meta.id);
     if (setContent && !fs::is_directory(folder, ec)) return kResultFileNotFound;
-    if (!preview.empty() && !fs::is_regular_file(preview, ec)) return kResultFileNotFound;
     if (setContent && IsInside(dir, folder)) return kResultInvalidParam;  // would copy itself
     if (!plat::MakeDirs(dir)) return kResultFail;
     if (setContent) {
@@ -165,16 +196,19 @@ class DiskStore : public Store {
       item.installFolder = content.string();
       item.meta.contentSize = size;
     }
-    if (!preview.empty()) {
-      std::string ext = fs::path(preview).extension().string();
+    if (preview) {
+      std::string ext = preview->source.extension().string();
       if (ext.size() > 16) ext.clear();
-      std::string name = "preview" + ext;
-      // through a temporary copy, so the stored preview may be sent again
-      fs::path tmp = dir / (name + ".new");
-      fs::copy_file(preview, tmp, fs::copy_options::overwrite_existing, ec);
-      if (!ec) fs::rename(tmp, dir / name, ec);
-      if (ec) {
-        fs::remove(tmp, ec);
+      const std::string name = "preview" + ext;
+      // Written beside and renamed over, so the stored preview may be sent
+      // again: its bytes were read before anything here changed.
+      const fs::path target = dir / name;
+      // The content stored now, or kept from before: the preview may be one
+      // of its files either way.
+      const fs::path content = dir / "content";
+      const bool linked = !item.installFolder.empty() &&
+                          LinkToContentCopy(setContent ? folder : content, content, *preview, target);
+      if (!linked && !plat::WriteFileAtomic(target, preview->bytes.data(), preview->bytes.size(), false)) {
         return kResultFail;
       }
       item.meta.preview = name;
@@ -183,7 +217,7 @@ class DiskStore : public Store {
   }
   bool SeedContent(ItemData& item, const std::string& folder) override {
     if (folder.empty()) return true;
-    return TakeContent(item, folder, "", true) == kResultOk;
+    return TakeContent(item, folder, nullptr, true) == kResultOk;
   }
 
   const fs::path& Root() const { return root_; }

@@ -47,19 +47,18 @@ class MemoryStore : public Store {
     nextId_ = id;
     return true;
   }
-  std::int32_t TakeContent(ItemData& item, const fs::path& folder, const std::string& preview,
+  std::int32_t TakeContent(ItemData& item, const fs::path& folder, const PreviewData* preview,
                            bool setContent) override {
     boost::system::error_code ec;
     if (setContent) {
       if (!fs::is_directory(folder, ec)) return kResultFileNotFound;
     }
-    if (!preview.empty() && !fs::is_regular_file(preview, ec)) return kResultFileNotFound;
     if (setContent) {
       std::string f = folder.string();
       while (f.size() > 1 && f.back() == '/') f.pop_back();
       item.installFolder = f;
     }
-    if (!preview.empty()) item.meta.preview = preview;
+    if (preview) item.meta.preview = preview->source.string();
     return kResultOk;
   }
   bool SeedContent(ItemData& item, const std::string& folder) override {

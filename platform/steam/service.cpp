@@ -895,6 +895,33 @@ PendingUpdate* UpdateOf(UpdateHandle h) {
   auto it = S().updates.find(h);
   return it == S().updates.end() ? nullptr : &it->second;
 }
+
+// A PNG, JPEG or GIF picture, told by its first bytes.
+bool IsPreviewPicture(const std::string& bytes) {
+  static const std::string kSignatures[] = {
+      std::string("\x89PNG\r\n\x1a\n", 8),
+      std::string("\xFF\xD8\xFF", 3),
+      "GIF87a",
+      "GIF89a",
+  };
+  for (const std::string& signature : kSignatures) {
+    if (bytes.compare(0, signature.size(), signature) == 0) return true;
+  }
+  return false;
+}
+
+// Reads preview.source into preview.bytes as the service takes a preview:
+// one open of a regular file, never more than kMaxPreviewBytes read, so a
+// pipe, a device or a huge file is refused instead of read whole.
+std::int32_t ReadPreview(PreviewData& preview) {
+  switch (plat::ReadWholeFile(preview.source, preview.bytes, kMaxPreviewBytes)) {
+    case plat::ReadFileResult::kRead: break;
+    case plat::ReadFileResult::kTooLarge: return kResultLimitExceeded;
+    case plat::ReadFileResult::kMissing:
+    case plat::ReadFileResult::kCannotRead: return kResultFileNotFound;
+  }
+  return IsPreviewPicture(preview.bytes) ? kResultOk : kResultInvalidFiles;
+}
 }  // namespace
 
 bool SetItemTitle(UpdateHandle update, const char* title) {
@@ -943,9 +970,19 @@ CallHandle SubmitItemUpdate(UpdateHandle update, const char* changeNote) {
   if (!d) {
     r.result = kResultFileNotFound;
   } else {
+    // The preview is read and checked first: a refused one stores nothing.
+    std::optional<PreviewData> preview;
+    r.result = kResultOk;
+    if (pu.preview) {
+      preview.emplace();
+      preview->source = fs::path(*pu.preview);
+      r.result = ReadPreview(*preview);
+    }
     ItemData changed = *d;
-    r.result = s.Backing().TakeContent(changed, pu.content ? fs::path(*pu.content) : fs::path(),
-                                       pu.preview.value_or(""), pu.content.has_value());
+    if (r.result == kResultOk) {
+      r.result = s.Backing().TakeContent(changed, pu.content ? fs::path(*pu.content) : fs::path(),
+                                         preview ? &*preview : nullptr, pu.content.has_value());
+    }
     if (r.result == kResultOk) {
       if (pu.title) changed.meta.title = *pu.title;
       if (pu.description) changed.meta.description = *pu.description;

@@ -59,6 +59,7 @@ enum Result : std::int32_t {
   kResultNotLoggedOn = 21,
   kResultBanned = 24,
   kResultLimitExceeded = 25,
+  kResultInvalidFiles = 81,
 };
 
 // Workshop item state bits (GetItemState).
@@ -71,11 +72,12 @@ enum ItemStateBits : std::uint32_t {
 };
 
 // Limits the service keeps.
-constexpr std::size_t kMaxNameLength = 128;          // stat, achievement, leaderboard names
-constexpr int kMaxLeaderboardDetails = 64;           // details per score
-constexpr std::size_t kMaxTitleLength = 128;         // item title (bytes)
-constexpr std::size_t kMaxDescriptionLength = 7999;  // item description (bytes)
-constexpr std::size_t kMaxMiniDumpComment = 8192;    // bytes kept of the dump comment
+constexpr std::size_t kMaxNameLength = 128;               // stat, achievement, leaderboard names
+constexpr int kMaxLeaderboardDetails = 64;                // details per score
+constexpr std::size_t kMaxTitleLength = 128;              // item title (bytes)
+constexpr std::size_t kMaxDescriptionLength = 7999;       // item description (bytes)
+constexpr std::size_t kMaxMiniDumpComment = 8192;         // bytes kept of the dump comment
+constexpr std::size_t kMaxPreviewBytes = (1u << 20) - 1;  // item preview picture: less than 1 MB
 
 // ---------------------------------------------------------------- library
 
@@ -433,8 +435,14 @@ bool SetItemContent(UpdateHandle update, const char* folder);
 // A picture file that becomes the item's preview.
 bool SetItemPreview(UpdateHandle update, const char* file);
 // -> SubmitItemUpdateResult. The content folder and the preview are checked
-// and copied now: a missing folder or preview gives kResultFileNotFound and
-// changes nothing. changeNote may be null. The update handle is used up.
+// and copied now; a refused update changes nothing. A missing folder gives
+// kResultFileNotFound. The preview must be a regular file (else
+// kResultFileNotFound, as when it is missing or cannot be read) of at most
+// kMaxPreviewBytes (else kResultLimitExceeded) that starts as a PNG, JPEG or
+// GIF picture does (else kResultInvalidFiles); it is read once, through one
+// bounded open, and stored once (a preview that is one of the content's own
+// files shares that file's stored copy). changeNote may be null. The update
+// handle is used up.
 CallHandle SubmitItemUpdate(UpdateHandle update, const char* changeNote);
 
 }  // namespace plat::steam

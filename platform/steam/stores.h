@@ -21,6 +21,13 @@ struct ItemData {
   std::string installFolder;  // empty: not installed
 };
 
+// A preview picture the service has read and checked: the file it was read
+// from and its bytes.
+struct PreviewData {
+  boost::filesystem::path source;
+  std::string bytes;
+};
+
 // How a load went. kUnreadable: the record set is there but could not be
 // read; it stays as it is and the store refuses to write over it.
 enum class LoadResult { kFound, kMissing, kUnreadable };
@@ -40,9 +47,10 @@ class Store {
   virtual bool SaveSubscriptions(UserId user, const std::vector<ItemId>& ids) = 0;
   virtual ItemId LoadNextItemId() = 0;
   virtual bool SaveNextItemId(ItemId id) = 0;
-  // Takes the content folder (and preview file, may be empty) into the item;
-  // fills installFolder, meta.preview and meta.contentSize. Result code.
-  virtual std::int32_t TakeContent(ItemData& item, const boost::filesystem::path& folder, const std::string& preview,
+  // Takes the content folder (with setContent) and the preview (may be null)
+  // into the item; fills installFolder, meta.preview and meta.contentSize.
+  // Result code.
+  virtual std::int32_t TakeContent(ItemData& item, const boost::filesystem::path& folder, const PreviewData* preview,
                                    bool setContent) = 0;
   // Seeding: an install folder given by a test.
   virtual bool SeedContent(ItemData& item, const std::string& folder) = 0;

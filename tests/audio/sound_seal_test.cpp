@@ -2,16 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <memory>
+#include <optional>
 #include <thread>
 
 #include "audio/wave_buffer.h"
 #include "audio_test_files.h"
 #include "platform/debug.h"
 #include "platform/seal/seal.h"
+#include "support/odd_files.h"
 #include "support/test_support.h"
 
 namespace seal = plat::seal;
@@ -252,6 +256,89 @@ TEST_F(SoundSealTest, MissingSampleFileKeepsItsNumber) {
   EXPECT_FALSE(sound.LoadSample(std::string(1024, 'x').c_str(), 0));
   EXPECT_EQ(sound.GetSampleCount(), 3);
 }
+
+// Files the game cannot take as a sound or a song: the odd files (a pipe, a
+// link to /dev/zero, a 1 GiB hole, a folder), a good file one byte longer
+// than the loaders read, one that is missing and one that is no sound. Each
+// is refused as the slot's file, with one debug line that names it and
+// says why; the files loaded after it keep their numbers.
+namespace {
+
+struct RefusedFileCase {
+  const char* name;
+  std::optional<vantrel::test::OddKind> odd;  // none: written by the test
+  const char* soundReason;
+  const char* moduleReason;
+};
+void PrintTo(const RefusedFileCase& c, std::ostream* os) { *os << c.name; }
+
+class SoundSealRefusedFile : public SoundSealTest, public ::testing::WithParamInterface<RefusedFileCase> {};
+
+}  // namespace
+
+TEST_P(SoundSealRefusedFile, LoadFailsWithADebugLineAndKeepsTheNumbers) {
+  const RefusedFileCase& c = GetParam();
+  const auto dir = vantrel::test::MakeTempDir("seal-refused");
+  const std::string wav = (dir / "sound.wav").string();
+  const std::string mod = (dir / "song.mod").string();
+  std::unique_ptr<vantrel::test::OddFile> oddWav, oddMod;
+  const std::string name = c.name;
+  if (c.odd) {
+    oddWav = std::make_unique<vantrel::test::OddFile>(*c.odd, wav);
+    oddMod = std::make_unique<vantrel::test::OddFile>(*c.odd, mod);
+  } else if (name == "over the bound") {
+    const Bytes good = Wave(1, 22050, 8, Bytes(300, 0xC0));
+    std::ofstream(wav, std::ios::binary)
+        .write(reinterpret_cast<const char*>(good.data()), std::streamsize(good.size()));
+    const Bytes song = FourChannelMod();
+    std::ofstream(mod, std::ios::binary)
+        .write(reinterpret_cast<const char*>(song.data()), std::streamsize(song.size()));
+    boost::filesystem::resize_file(wav, seal::kMaxWaveFileBytes + 1);
+    boost::filesystem::resize_file(mod, seal::kMaxModuleFileBytes + 1);
+  } else if (name == "not a sound") {
+    std::ofstream(wav) << "RIFF text";
+    std::ofstream(mod) << "not a song";
+  }
+  Open();
+  const std::string good = WriteFile("good.wav", Wave(1, 8000, 8, Bytes(60, 128)));
+  ASSERT_TRUE(sound.LoadSample(good.c_str(), 0));
+  {
+    plat::DebugCaptureScope capture;
+    EXPECT_FALSE(sound.LoadSample(wav.c_str(), 0));
+    EXPECT_EQ(capture.text, "Could not load sound " + wav + ": " + c.soundReason + "\n");
+    capture.text.clear();
+    EXPECT_FALSE(sound.LoadModule(mod.c_str(), 0, 1));
+    EXPECT_EQ(capture.text, "Could not load module " + mod + ": " + c.moduleReason + "\n");
+  }
+  ASSERT_TRUE(sound.LoadSample(good.c_str(), 0));
+  EXPECT_EQ(sound.GetSampleCount(), 3);
+  EXPECT_EQ(sound.GetSampleLength(1), 0);
+  EXPECT_EQ(sound.GetSampleLength(2), 60);
+  EXPECT_EQ(sound.ModuleRecord(1), nullptr);
+  for (const auto* odd : {oddWav.get(), oddMod.get()}) {
+    if (!odd) continue;
+    EXPECT_EQ(odd->PipeOpens(), 0) << "opened, which waits for a writer";
+    EXPECT_TRUE(odd->Intact());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, SoundSealRefusedFile,
+    ::testing::Values(
+        RefusedFileCase{"pipe", vantrel::test::OddKind::kPipe, "not a regular file", "not a regular file"},
+        RefusedFileCase{"link to devzero", vantrel::test::OddKind::kZeroDevice, "not a regular file",
+                        "not a regular file"},
+        RefusedFileCase{"sparse", vantrel::test::OddKind::kSparse, "larger than 16 MiB", "larger than 64 MiB"},
+        RefusedFileCase{"folder", vantrel::test::OddKind::kFolder, "Is a directory", "Is a directory"},
+        RefusedFileCase{"over the bound", std::nullopt, "larger than 16 MiB", "larger than 64 MiB"},
+        RefusedFileCase{"missing", std::nullopt, "No such file or directory", "No such file or directory"},
+        RefusedFileCase{"not a sound", std::nullopt, "not a PCM WAVE file", "not a MOD, XM or S3M module"}),
+    [](const auto& info) {
+      std::string id;
+      for (const char* p = info.param.name; *p; ++p)
+        if (std::isalnum(static_cast<unsigned char>(*p))) id += *p;
+      return id;
+    });
 
 TEST_F(SoundSealTest, ReservedVoicesAndVolume) {
   Open();

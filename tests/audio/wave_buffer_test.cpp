@@ -9,6 +9,8 @@
 #include <fstream>
 
 #include "audio_test_files.h"
+#include "platform/debug.h"
+#include "platform/seal/seal.h"
 #include "support/odd_files.h"
 #include "support/test_support.h"
 
@@ -352,7 +354,15 @@ TEST_P(WaveBufferOddFile, LoadAndStreamRefuseItAndKeepThePreviousData) {
   ASSERT_EQ(w.Load(WriteFile("good.wav", Wave(1, 22050, 8, Ramp(40))).c_str()), 1);
   const uint8_t* before = w.samples;
   const vantrel::test::OddFile odd(GetParam().kind, vantrel::test::MakeTempDir("wave-odd") / "sound.wav");
-  EXPECT_EQ(w.Load(odd.Path().c_str()), 0);
+  {
+    // The load says why on the debug output.
+    plat::DebugCaptureScope capture;
+    EXPECT_EQ(w.Load(odd.Path().c_str()), 0);
+    const char* reason = GetParam().kind == vantrel::test::OddKind::kSparse   ? "larger than 16 MiB"
+                         : GetParam().kind == vantrel::test::OddKind::kFolder ? "Is a directory"
+                                                                              : "not a regular file";
+    EXPECT_EQ(capture.text, "Could not load sound " + odd.Path().string() + ": " + reason + "\n");
+  }
   EXPECT_EQ(w.OpenStream(odd.Path().c_str(), 0), 0);
   EXPECT_EQ(w.IsStreaming(), 0);
   EXPECT_EQ(w.samples, before);
@@ -363,3 +373,33 @@ TEST_P(WaveBufferOddFile, LoadAndStreamRefuseItAndKeepThePreviousData) {
 
 INSTANTIATE_TEST_SUITE_P(OddFiles, WaveBufferOddFile, ::testing::ValuesIn(vantrel::test::OddFileCases()),
                          [](const auto& info) { return vantrel::test::OddFileCaseId(info.param); });
+
+// A file is taken into memory up to the bound of the game's WAVE loader; one
+// a byte longer is refused before it is read, with a debug line, and the
+// buffer keeps what it held. A stream reads only what it plays, so it still
+// opens such a file.
+TEST(WaveBufferBound, AFileAtTheBoundLoadsAndOneByteMoreIsRefused) {
+  const std::string path = WriteFile("long.wav", Wave(1, 22050, 8, Ramp(300)));
+  WaveBuffer w;
+  boost::filesystem::resize_file(path, plat::seal::kMaxWaveFileBytes);
+  ASSERT_EQ(w.Load(path.c_str()), 1);
+  EXPECT_EQ(w.sizeBytes, 300);
+  const uint8_t* before = w.samples;
+  boost::filesystem::resize_file(path, plat::seal::kMaxWaveFileBytes + 1);
+  {
+    plat::DebugCaptureScope capture;
+    EXPECT_EQ(w.Load(path.c_str()), 0);
+    EXPECT_EQ(capture.text, "Could not load sound " + path + ": larger than 16 MiB\n");
+  }
+  EXPECT_EQ(w.samples, before);
+  EXPECT_EQ(w.sizeBytes, 300);
+  // The same through an open file.
+  FILE* f = std::fopen(path.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(w.LoadFromFile(f), 0);
+  std::fclose(f);
+  EXPECT_EQ(w.samples, before);
+  WaveBuffer s;
+  ASSERT_EQ(s.OpenStream(path.c_str(), 0), 1);
+  EXPECT_EQ(s.dataSize, 300);
+}

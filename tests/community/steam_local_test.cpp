@@ -130,7 +130,7 @@ TEST_F(SteamLocal, LeaderboardPostAndDownload) {
 TEST_F(SteamLocal, CreatedItemIsListedOnceSubscribed) {
   const fs::path folder = vantrel::test::MakeTempDir("my set");
   std::ofstream(folder / "set.bdz") << "boards";
-  std::ofstream(folder / "preview.png") << "png";
+  std::ofstream(folder / "preview.png", std::ios::binary) << std::string("\x89PNG\r\n\x1a\n", 8);
   uint64_t id = 0;
   std::vector<std::string> texts;
   {

@@ -54,7 +54,7 @@ class SteamWorkshop : public ::testing::Test {
   static fs::path ContentFolder(const std::string& name) {
     const fs::path dir = vantrel::test::MakeTempDir(name);
     std::ofstream(dir / "set.bdz") << "boards";
-    std::ofstream(dir / "preview.png") << "png";
+    std::ofstream(dir / "preview.png", std::ios::binary) << std::string("\x89PNG\r\n\x1a\n", 8);
     return dir;
   }
 

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <string>
 
+#include "platform/files.h"
 #include "support/test_support.h"
 
 namespace fs = boost::filesystem;
@@ -97,11 +98,13 @@ TEST(WorkshopIdFile, MissingDamagedAndHugeFiles) {
   EXPECT_EQ(ReadWorkshopIdFile(dir, id), WorkshopIdFileRead::kOk);
   EXPECT_EQ(id, 123u);
 
-  // A folder in the file's place cannot be read.
+  // A folder in the file's place is there but cannot be read: not missing.
   fs::remove(dir / "steamid.txt");
   fs::create_directory(dir / "steamid.txt");
   id = 77;
-  EXPECT_EQ(ReadWorkshopIdFile(dir, id), WorkshopIdFileRead::kMissing);
+  int error = 0;
+  EXPECT_EQ(ReadWorkshopIdFile(dir, id, &error), WorkshopIdFileRead::kCannotRead);
+  EXPECT_EQ(plat::ErrorText(error), "Is a directory");
   EXPECT_EQ(id, 77u);
 }
 

@@ -6,9 +6,7 @@
 #include <SDL.h>
 
 #include <fcntl.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/un.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,6 +27,7 @@
 #include "platform/cp1252.h"
 #include "platform/sdl/box_process.h"
 #include "platform/sdl/sdl_window.h"
+#include "support/silent_display.h"
 
 namespace {
 
@@ -467,9 +466,9 @@ TEST_F(SdlEvents, QuitAndInterruptBecomeClose) {
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0].message, plat::kMsgClose);
   EXPECT_EQ(got[0].window, window);
-  // SIGINT and SIGTERM reach the program as SDL's quit, so the close runs
-  // as well.
-  for (int sig : {SIGINT, SIGTERM}) {
+  // SIGINT, SIGTERM and a hang-up reach the program as SDL's quit, so the
+  // close runs as well.
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
     std::raise(sig);
     got = Drain();
     ASSERT_EQ(got.size(), 1u) << sig;
@@ -546,15 +545,19 @@ void WaitUnanswered() {
   _exit(kLate);
 }
 
+// Whether SDL holds a quit, as the window system asks before it shows a box.
+bool QuitPending() { return SDL_QuitRequested() == SDL_TRUE; }
+
 TEST_F(SdlEvents, QuitSignalsEndTheBoxProcessAndStillQuit) {
   struct Case {
     const char* name;
+    bool (*quitAsked)();
     int (*show)();
     int result;
     bool quits;
   } cases[] = {
-      {"answered", [] { return ForkedBox([] { _exit(7); }); }, 7, false},
-      {"SIGTERM while open",
+      {"answered", QuitPending, [] { return ForkedBox([] { _exit(7); }); }, 7, false},
+      {"SIGTERM while open", QuitPending,
        [] {
          return ForkedBox([] {
            kill(getppid(), SIGTERM);
@@ -562,7 +565,7 @@ TEST_F(SdlEvents, QuitSignalsEndTheBoxProcessAndStillQuit) {
          });
        },
        1000 + SIGKILL, true},
-      {"SIGINT while open",
+      {"SIGINT while open", QuitPending,
        [] {
          return ForkedBox([] {
            kill(getppid(), SIGINT);
@@ -570,18 +573,51 @@ TEST_F(SdlEvents, QuitSignalsEndTheBoxProcessAndStillQuit) {
          });
        },
        1000 + SIGKILL, true},
+      {"SIGHUP while open", QuitPending,
+       [] {
+         return ForkedBox([] {
+           kill(getppid(), SIGHUP);
+           WaitUnanswered();
+         });
+       },
+       1000 + SIGKILL, true},
       // The signal comes before the box's process is forked: that process
-      // ends as it starts.
-      {"SIGTERM before the fork",
+      // ends as it starts (a hang-up arrives as the SIGTERM it is passed on
+      // as).
+      {"SIGTERM before the fork", QuitPending,
        [] {
          std::raise(SIGTERM);
          return ForkedBox(WaitUnanswered);
        },
        128 + SIGTERM, true},
+      {"SIGHUP before the fork", QuitPending,
+       [] {
+         std::raise(SIGHUP);
+         return ForkedBox(WaitUnanswered);
+       },
+       128 + SIGTERM, true},
+      // The signal comes just after the program has found no quit asked:
+      // the box still ends as it opens.
+      {"SIGTERM after the quit check",
+       [] {
+         const bool asked = QuitPending();
+         std::raise(SIGTERM);
+         return asked;
+       },
+       [] { return ForkedBox(WaitUnanswered); }, 128 + SIGTERM, true},
+      {"SIGHUP after the quit check",
+       [] {
+         const bool asked = QuitPending();
+         std::raise(SIGHUP);
+         return asked;
+       },
+       [] { return ForkedBox(WaitUnanswered); }, 128 + SIGTERM, true},
+      // A quit asked already: no box at all.
+      {"quit asked before", [] { return true; }, [] { return ForkedBox([] { _exit(7); }); }, -1, false},
   };
   const auto before = QuitHandlers();
   for (const Case& c : cases) {
-    EXPECT_EQ(plat::sdl::RunBoxUntilQuitSignal(c.show), c.result) << c.name;
+    EXPECT_EQ(plat::sdl::RunBoxUntilQuitSignal(c.quitAsked, c.show), c.result) << c.name;
     EXPECT_EQ(QuitHandlers(), before) << c.name;
     std::vector<plat::Message> got = Drain();
     ASSERT_EQ(got.size(), c.quits ? 1u : 0u) << c.name;
@@ -591,65 +627,101 @@ TEST_F(SdlEvents, QuitSignalsEndTheBoxProcessAndStillQuit) {
   }
 }
 
-// An X display that takes connections and never answers them: SDL's box
-// process waits on it as on a box that nobody answers. The socket is in the
-// abstract namespace, where Xlib looks first, so no file is left behind.
-class SilentDisplay {
- public:
-  SilentDisplay() {
-    for (int n = 4000 + getpid() % 4000; n < 9000 && listener_ < 0; ++n) {
-      const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-      sockaddr_un address{};
-      address.sun_family = AF_UNIX;
-      const std::string name = "/tmp/.X11-unix/X" + std::to_string(n);
-      std::memcpy(address.sun_path + 1, name.data(), name.size());
-      const socklen_t length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
-      if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&address), length) == 0 && listen(fd, 4) == 0) {
-        listener_ = fd;
-        setenv("DISPLAY", (":" + std::to_string(n)).c_str(), 1);
-      } else if (fd >= 0) {
-        close(fd);
-      }
+// The pipe the box's process of the test below tells its number through.
+int g_boxPidPipe = -1;
+
+// However the program ends (here: SIGKILL, which no handler sees), the box's
+// process ends with it.
+TEST(SdlBox, TheBoxProcessEndsWithTheProgram) {
+  const pid_t reaper = fork();
+  ASSERT_GE(reaper, 0);
+  if (reaper == 0) {
+    // The program's orphans become this process's children, so it can wait
+    // for the box's process.
+    if (prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) _exit(2);
+    int fds[2];
+    if (pipe(fds) != 0) _exit(3);
+    g_boxPidPipe = fds[1];
+    const pid_t program = fork();
+    if (program == 0) {
+      plat::sdl::RunBoxUntilQuitSignal([] { return false; },
+                                       [] {
+                                         return ForkedBox([] {
+                                           const pid_t self = getpid();
+                                           if (write(g_boxPidPipe, &self, sizeof self) != sizeof self) _exit(4);
+                                           WaitUnanswered();
+                                         });
+                                       });
+      _exit(0);
     }
+    pid_t box = 0;
+    if (program < 0 || read(fds[0], &box, sizeof box) != sizeof box) _exit(5);
+    kill(program, SIGKILL);
+    waitpid(program, nullptr, 0);
+    int status = 0;
+    if (waitpid(box, &status, 0) != box) _exit(6);
+    _exit(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL ? 0 : 7);
   }
-  ~SilentDisplay() {
-    for (int fd : clients_) close(fd);
-    if (listener_ >= 0) close(listener_);
-    unsetenv("DISPLAY");
-  }
-  bool Usable() const { return listener_ >= 0; }
+  int status = 0;
+  ASSERT_EQ(waitpid(reaper, &status, 0), reaper);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
 
-  // Until `done` becomes readable: takes every client that connects, and
-  // sends `sig` (when not 0) to this process once the first has. After
-  // kGuardSeconds without news it drops its clients (their box fails) and
-  // tells so in guardFired.
-  void Serve(int done, int sig) {
-    for (;;) {
-      pollfd fds[2] = {{listener_, POLLIN, 0}, {done, POLLIN, 0}};
-      const int ready = poll(fds, 2, kGuardSeconds * 1000);
-      if (ready < 0 && errno == EINTR) continue;
-      if (ready <= 0) {
-        guardFired = true;
-        for (int fd : clients_) close(fd);
-        clients_.clear();
-        continue;
+// A hang-up is passed on as SIGTERM while the window system runs; one that
+// was ignored when it started (nohup) stays ignored, a forked process takes
+// the hang-up's default action, and the default is back afterwards.
+TEST(SdlWindow, AHangUpQuitsAsTerminateDoes) {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  struct Case {
+    const char* name;
+    void (*before)(int);
+    bool closes;
+    void (*after)(int);
+  } cases[] = {
+      {"default", SIG_DFL, true, SIG_DFL},
+      {"ignored", SIG_IGN, false, SIG_IGN},
+  };
+  for (const Case& c : cases) {
+    std::signal(SIGHUP, c.before);
+    {
+      auto system = plat::sdl::CreateWindowSystem();
+      plat::WindowDesc desc;
+      desc.proc = plat::DefaultWindowProc;
+      plat::Window* window = system->CreateMainWindow(desc);
+      ASSERT_NE(window, nullptr);
+      auto drain = [&] {
+        std::vector<uint32_t> got;
+        plat::Message m;
+        while (system->PeekMessage(&m, true)) {
+          if (m.message != plat::kMsgPaint) got.push_back(m.message);
+        }
+        return got;
+      };
+      drain();
+      std::raise(SIGHUP);
+      EXPECT_EQ(drain(), c.closes ? std::vector<uint32_t>{plat::kMsgClose} : std::vector<uint32_t>{}) << c.name;
+
+      const pid_t child = fork();
+      if (child == 0) {
+        std::raise(SIGHUP);
+        _exit(0);
       }
-      if (fds[1].revents) return;
-      const int client = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-      if (client < 0) continue;
-      clients_.push_back(client);
-      ++connections;
-      if (connections == 1 && sig != 0) kill(getpid(), sig);
+      int status = 0;
+      ASSERT_EQ(waitpid(child, &status, 0), child);
+      if (c.closes) {
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGHUP) << c.name;
+      } else {
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.name;
+      }
+      window->Destroy();
     }
+    struct sigaction now {};
+    sigaction(SIGHUP, nullptr, &now);
+    EXPECT_EQ(now.sa_handler, c.after) << c.name;
   }
-
-  int connections = 0;
-  bool guardFired = false;
-
- private:
-  int listener_ = -1;
-  std::vector<int> clients_;
-};
+  std::signal(SIGHUP, SIG_DFL);
+}
 
 // SDL's own box, on a display that never answers: a quit signal while it is
 // open ends it, and one that came before it keeps it from opening; either
@@ -661,10 +733,9 @@ TEST(SdlWindow, QuitSignalsEndOrSkipTheBox) {
     When when;
     int signal;
   } cases[] = {
-      {"SIGTERM while open", When::kWhileOpen, SIGTERM},
-      {"SIGINT while open", When::kWhileOpen, SIGINT},
-      {"SIGTERM not yet pumped", When::kPending, SIGTERM},
-      {"SIGTERM already a close", When::kDelivered, SIGTERM},
+      {"SIGTERM while open", When::kWhileOpen, SIGTERM}, {"SIGINT while open", When::kWhileOpen, SIGINT},
+      {"SIGHUP while open", When::kWhileOpen, SIGHUP},   {"SIGTERM not yet pumped", When::kPending, SIGTERM},
+      {"SIGHUP not yet pumped", When::kPending, SIGHUP}, {"SIGTERM already a close", When::kDelivered, SIGTERM},
   };
   setenv("SDL_VIDEODRIVER", "dummy", 1);
   for (const Case& c : cases) {
@@ -674,7 +745,7 @@ TEST(SdlWindow, QuitSignalsEndOrSkipTheBox) {
     plat::Window* window = system->CreateMainWindow(desc);
     ASSERT_NE(window, nullptr);
     // Only the box looks for the display; SDL itself starts without one.
-    SilentDisplay display;
+    vantrel::test::SilentDisplay display;
     ASSERT_TRUE(display.Usable());
     auto drain = [&] {
       std::vector<uint32_t> got;
@@ -692,7 +763,11 @@ TEST(SdlWindow, QuitSignalsEndOrSkipTheBox) {
 
     int done[2];
     ASSERT_EQ(pipe2(done, O_CLOEXEC), 0);
-    std::thread server([&] { display.Serve(done[0], c.when == When::kWhileOpen ? c.signal : 0); });
+    std::thread server([&] {
+      display.Serve(done[0], [&](pid_t) {
+        if (c.when == When::kWhileOpen) kill(getpid(), c.signal);
+      });
+    });
     const int32_t answer = plat::ShowMessageBox(nullptr, "Could not save the settings!", "Error!",
                                                 plat::kMbOkCancel | plat::kMbIconError);
     ASSERT_EQ(write(done[1], "x", 1), 1);

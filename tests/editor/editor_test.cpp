@@ -3,8 +3,10 @@
 // dialog's commands.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
 #include <fstream>
+#include <tuple>
 
 #include <boost/filesystem.hpp>
 
@@ -14,6 +16,7 @@
 #include "platform/headless/headless_file_dialog.h"
 #include "platform/headless/headless_window.h"
 #include "platform/shell.h"
+#include "tests/support/odd_files.h"
 #include "tests/support/test_support.h"
 
 namespace fs = boost::filesystem;
@@ -39,6 +42,17 @@ class EditorTest : public ::testing::Test {
     for (const char* name : {"Bricks.img", "Backgrounds.img", "Starter.bdz", "StarterWide.bdz"})
       fs::copy_file(kPack / "Boards" / name, dir_ / "Boards" / name);
     fs::current_path(dir_);
+    // The editor's state lives for the whole program: every test starts
+    // from an empty set and the state a fresh start has.
+    EditorState& ed = TheEditor();
+    ed.boardSet = std::make_unique<BoardSet>();
+    ed.dataFiles.searchDirs = DataFiles().searchDirs;
+    ed.password.clear();
+    ed.selectedBrick = 0;
+    ed.hoverColumn = 0;
+    ed.hoverRow = 0;
+    ed.showGrid = true;
+    ed.offsetValue = 0;
   }
 
   void Start(const std::vector<std::string>& args = {}) {
@@ -430,6 +444,54 @@ TEST_F(EditorTest, FailedOpenKeepsTheEditedSet) {
   EXPECT_EQ(windows_.MessageBoxes().size(), 1u);
   EXPECT_EQ(TheBoardSet().title, "my work");
 }
+
+// Open and Append of a file that is no board-set file at all: a named pipe,
+// a link to a device, a huge sparse file, a folder. Each is refused at once
+// (the pipe never opened) in one box that says why, as a damaged set is, and
+// the set being edited stays whole.
+class EditorOddFileOpen : public EditorTest,
+                          public ::testing::WithParamInterface<std::tuple<bool, vantrel::test::OddFileCase>> {};
+
+TEST_P(EditorOddFileOpen, IsRefusedWithTheReasonAndKeepsTheSet) {
+  const auto& [append, odd] = GetParam();
+  Start();
+  OpenStarter();
+  const int32_t count = TheBoardSet().boardCount;
+  ASSERT_GT(count, 1);
+  ASSERT_EQ(TheBoardSet().title, "Starter Set");
+  TheBoardSet().SetCell(3, 4, 9);
+
+  std::string reason;
+  switch (odd.kind) {
+    case vantrel::test::OddKind::kPipe:
+    case vantrel::test::OddKind::kZeroDevice: reason = "not a regular file"; break;
+    case vantrel::test::OddKind::kFolder: reason = "Is a directory"; break;
+    case vantrel::test::OddKind::kSparse: reason = "Boardset file is corrupted."; break;
+  }
+  {
+    vantrel::test::OddFile file(odd.kind, dir_ / "odd.bdz");
+    files_.QueueChoose(file.Path());
+    dialog_->Click(append ? kIdAppend : kIdOpen);
+    Pump();
+    EXPECT_EQ(files_.AnswersLeft(), 0u);
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Error: Error loading boardset: " + reason + " "});
+    EXPECT_EQ(file.PipeOpens(), 0);
+    EXPECT_TRUE(file.Intact());
+  }
+  EXPECT_EQ(TheBoardSet().title, "Starter Set");
+  EXPECT_EQ(TheBoardSet().boardCount, count);
+  EXPECT_EQ(TheBoardSet().GetCell(3, 4), 9);
+  EXPECT_NE(TheBoardSet().bricks.names, nullptr);
+  EXPECT_EQ(dialog_->GetText(kIdTitle), "Starter Set");
+  EXPECT_EQ(dialog_->GetText(kIdBoardCount), std::to_string(count));
+}
+
+INSTANTIATE_TEST_SUITE_P(OpenAndAppend, EditorOddFileOpen,
+                         ::testing::Combine(::testing::Bool(), ::testing::ValuesIn(vantrel::test::OddFileCases())),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param) ? "Append_" : "Open_") +
+                                  vantrel::test::OddFileCaseId(std::get<1>(info.param));
+                         });
 
 TEST_F(EditorTest, LockedSetsNeedThePassword) {
   Start({"-pwd", "open sesame"});

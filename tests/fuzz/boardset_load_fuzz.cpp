@@ -1,7 +1,5 @@
 // Board-set reader: any bytes either load or raise the reader's error; no
 // crash, no read outside the buffer, no leak of the file.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -10,24 +8,13 @@
 
 #include "core/data_files.h"
 #include "boardset/boardset.h"
-
-namespace {
-
-// One scratch file per process, removed at exit.
-struct Scratch {
-  std::string path = "/tmp/boardset_load_fuzz_" + std::to_string(getpid()) + ".bdz";
-  ~Scratch() { std::remove(path.c_str()); }
-};
-
-const std::string& ScratchPath() {
-  static Scratch scratch;
-  return scratch.path;
-}
-
-}  // namespace
+#include "scratch_folder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  FILE* f = std::fopen(ScratchPath().c_str(), "wb");
+  // The input as a file of its own, gone again when the input is done.
+  const fuzz::ScratchFolder scratch("boardset_load_fuzz");
+  const std::string path = (scratch.Path() / "set.bdz").string();
+  FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return 0;
   if (size) std::fwrite(data, 1, size, f);
   std::fclose(f);
@@ -35,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static DataFiles files;
   static auto set = std::make_unique<BoardSet>();
   static auto header = std::make_unique<BoardSet>();
-  if (!files.Open(ScratchPath())) return 0;
+  if (!files.Open(path)) return 0;
   bool checkPassword = size > 0 && (data[size - 1] & 1);
   std::string loadError = "none";
   try {

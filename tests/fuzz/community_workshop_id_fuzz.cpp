@@ -1,5 +1,5 @@
 // The "steamid.txt" reader on arbitrary bytes: the text parser directly, and
-// the file reader over the same bytes written into a temporary folder.
+// the file reader over the same bytes written into a scratch folder.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -9,6 +9,7 @@
 #include <boost/filesystem.hpp>
 
 #include "community/workshop_id.h"
+#include "scratch_folder.h"
 
 namespace fs = boost::filesystem;
 
@@ -18,11 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool parsed = ParseWorkshopIdText(text, size, id);
   if (parsed && id == 0) std::abort();  // 0 is never a valid id
 
-  static const fs::path folder = [] {
-    fs::path dir = fs::temp_directory_path() / fs::unique_path("steamid-fuzz-%%%%%%%%");
-    fs::create_directories(dir);
-    return dir;
-  }();
+  // The folder goes again when the input is done.
+  const fuzz::ScratchFolder scratch("community_workshop_id_fuzz");
+  const fs::path& folder = scratch.Path();
   FILE* file = std::fopen((folder / kWorkshopIdFileName).c_str(), "wb");
   if (file == nullptr) return 0;
   std::fwrite(data, 1, size, file);

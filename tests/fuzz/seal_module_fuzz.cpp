@@ -7,6 +7,16 @@
 
 namespace seal = plat::seal;
 
+// Every load makes libopenmpt allocate and free some 5 MB (the player alone
+// is 1.3 MB). At 40-80 inputs a second that fills the sanitizer's quarantine
+// of freed blocks (256 MB by default) within seconds, and the fuzzer empties
+// it only once its peak has passed half the memory limit: 10-minute runs
+// ended at 380-470 MB, still rising. A quarantine of 64 MB still holds the
+// blocks of the last dozen inputs, far more than a use after free within
+// one input needs, and the same runs stay under 200 MB. ASAN_OPTIONS, when
+// set, still decides.
+extern "C" const char* __asan_default_options() { return "quarantine_size_mb=64"; }
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const bool opened = [] {
     seal::SelectOutput(seal::Output::kNull);

@@ -7,11 +7,17 @@
 #include <string>
 
 #include "platform/settings.h"
+#include "scratch_folder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 16)) return 0;
+  // The store lives in a scratch folder, never in the user's own settings,
+  // and goes again when the input is done.
+  const fuzz::ScratchFolder scratch("settings_file_fuzz");
+  static const bool placed = setenv("XDG_CONFIG_HOME", scratch.Path().c_str(), 1) == 0;
+  if (!placed) return 0;
   static const std::string key = "Software\\Quillmark\\Fuzz";
-  static const std::string file = plat::SettingsStore::FilePath(key, false);
+  const std::string file = plat::SettingsStore::FilePath(key, false);
   if (file.empty()) return 0;
   {
     // Made by the first Open; then the file is replaced with the input.

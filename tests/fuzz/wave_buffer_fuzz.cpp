@@ -1,8 +1,6 @@
 // The WAVE reader: arbitrary bytes either load (in memory and as a stream)
 // and survive the conversions, or are refused with the previous contents
 // kept.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -11,18 +9,7 @@
 #include <string>
 
 #include "audio/wave_buffer.h"
-
-namespace {
-
-const std::string& StreamPath() {
-  static const std::string path = [] {
-    const char* home = std::getenv("HOME");
-    return std::string(home ? home : "/tmp") + "/wave_buffer_fuzz." + std::to_string(getpid()) + ".wav";
-  }();
-  return path;
-}
-
-}  // namespace
+#include "scratch_folder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // In memory, over a buffer that already holds something.
@@ -48,13 +35,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     w.SoftClip(0.5f);
   }
 
-  // As a stream.
-  FILE* out = std::fopen(StreamPath().c_str(), "wb");
+  // As a stream, from a file that goes again when the input is done (the
+  // folder is made before the stream, so the stream is closed first).
+  const fuzz::ScratchFolder scratch("wave_buffer_fuzz");
+  const std::string path = (scratch.Path() / "stream.wav").string();
+  FILE* out = std::fopen(path.c_str(), "wb");
   if (out == nullptr) return 0;
   std::fwrite(data, 1, size, out);
   std::fclose(out);
   WaveBuffer s;
-  if (s.OpenStream(StreamPath().c_str(), 0)) {
+  if (s.OpenStream(path.c_str(), 0)) {
     s.SetTailSilence(100);
     std::uint8_t chunk[777];
     int64_t total = 0;

@@ -1,6 +1,7 @@
 // The real program over the SDL back end with its dummy drivers, run as a
 // child process in the game folder with this test's temporary HOME: a normal
-// run ended by SIGTERM, a second copy, and a folder without data.
+// run ended by SIGTERM, one ended by a hang-up, a second copy, and a folder
+// without data.
 #include <gtest/gtest.h>
 
 #include <boost/filesystem.hpp>
@@ -94,6 +95,19 @@ TEST(Program, RunsIntoTheMainMenuAndEndsNormallyOnSigterm) {
   for (const char* name : {"FullScreen", "SwapStereo", "KidMode", "BackgroundStyle", "UseInGameMods", "CommunityBoards",
                            "ClassicRules", "ClassicTextures", "ShowScores"})
     EXPECT_NE(stored.find(std::string("\"") + name + "\"=dword:"), std::string::npos) << name;
+  EXPECT_FALSE(fs::exists(CrashFolder()) && !fs::is_empty(CrashFolder()));
+}
+
+// The terminal that started the program is closed: the program ends as on
+// SIGTERM, with its settings stored.
+TEST(Program, EndsNormallyOnAHangUp) {
+  const std::string settings = plat::SettingsStore::FilePath("Software\\Quillmark\\Vantrel - Orvesse", false);
+  fs::remove(settings);
+  Child game = Start(kGameFolder, "hang-up");
+  ASSERT_TRUE(WaitForFrames(game)) << Read(game.errors);
+  kill(game.pid, SIGHUP);
+  EXPECT_EQ(Wait(game), 0) << Read(game.errors);
+  EXPECT_NE(Read(settings).find("\"ShowScores\"=dword:"), std::string::npos);
   EXPECT_FALSE(fs::exists(CrashFolder()) && !fs::is_empty(CrashFolder()));
 }
 

@@ -16,6 +16,7 @@
 #include "graphics/bitmap.h"
 #include "platform/debug.h"
 #include "platform/picture.h"
+#include "support/odd_files.h"
 #include "support/test_support.h"
 #include "test_images.h"
 
@@ -69,7 +70,15 @@ std::vector<uint8_t> MakePng(const PngSpec& s) {
   return out;
 }
 
-std::vector<uint8_t> MakeJpeg(int w, int h, int components, const std::vector<uint8_t>& px) {
+enum class JpegCoding {
+  kBaseline,     // the standard Huffman tables
+  kOptimised,    // Huffman tables made for the picture: the fewest bits
+  kProgressive,  // the library's usual progression, optimised tables
+  kArithmetic,   // arithmetic coding, one sequential scan
+};
+
+std::vector<uint8_t> MakeJpeg(int w, int h, int components, const std::vector<uint8_t>& px,
+                              JpegCoding coding = JpegCoding::kBaseline) {
   jpeg_compress_struct c;
   jpeg_error_mgr err;
   c.err = jpeg_std_error(&err);
@@ -83,6 +92,9 @@ std::vector<uint8_t> MakeJpeg(int w, int h, int components, const std::vector<ui
   c.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_RGB;
   jpeg_set_defaults(&c);
   jpeg_set_quality(&c, 95, TRUE);
+  if (coding == JpegCoding::kOptimised) c.optimize_coding = TRUE;
+  if (coding == JpegCoding::kProgressive) jpeg_simple_progression(&c);
+  if (coding == JpegCoding::kArithmetic) c.arith_code = TRUE;
   jpeg_start_compress(&c, TRUE);
   while (c.next_scanline < c.image_height) {
     JSAMPROW row = const_cast<JSAMPROW>(px.data() + static_cast<size_t>(c.next_scanline) * w * components);
@@ -474,6 +486,179 @@ TEST(Picture, PngChunksClaimingHugeLengthsCostNoMemory) {
   }
 }
 
+// ------------------------------------- what a file holds, what it costs
+
+// The most compressible pictures of the largest accepted size, as the
+// libraries write them, load; a header over no or too little image data is
+// refused before its pixels (or the decoder's buffers) are taken, so that a
+// few hundred bytes cost next to no memory, whatever size they claim.
+TEST(Picture, HeadersPromisingMoreThanTheirDataHoldsAreRefusedBeforeThePixels) {
+  constexpr int kSide = 4096;
+  static_assert(int64_t{kSide} * kSide == plat::kMaxPicturePixels);
+  constexpr long kPixelsKb = int64_t{kSide} * kSide * 4 / 1024;
+  PngSpec rgba{kSide, kSide, PNG_COLOR_TYPE_RGB_ALPHA, 8, false, std::vector<uint8_t>(size_t{kSide} * kSide * 4, 7), {},
+               {},    -1};
+  const std::vector<uint8_t> flatPng = MakePng(rgba);
+  rgba.raw = {};
+  PngSpec bits{kSide, kSide, PNG_COLOR_TYPE_GRAY, 1, true, std::vector<uint8_t>(size_t{kSide} / 8 * kSide, 0), {},
+               {},    -1};
+  const std::vector<uint8_t> flatBitsPng = MakePng(bits);
+  const std::vector<uint8_t> grey(size_t{kSide} * kSide, 90);
+  const std::vector<uint8_t> optimised = MakeJpeg(kSide, kSide, 1, grey, JpegCoding::kOptimised);
+  const std::vector<uint8_t> progressive = MakeJpeg(kSide, kSide, 1, grey, JpegCoding::kProgressive);
+  const std::vector<uint8_t> arithmetic = MakeJpeg(kSide, kSide, 1, grey, JpegCoding::kArithmetic);
+  // Arithmetic coding has no floor of its own: a picture with content loads
+  // (the largest of a bit a block), a flat field of the same size does not.
+  std::vector<uint8_t> shaded(size_t{kSide} * kSide);
+  for (size_t i = 0; i < shaded.size(); ++i) shaded[i] = static_cast<uint8_t>((i % kSide) * 7 + (i / kSide) * 3);
+  const std::vector<uint8_t> shadedArithmetic = MakeJpeg(kSide, kSide, 1, shaded, JpegCoding::kArithmetic);
+  const auto cut = [](const std::vector<uint8_t>& file, size_t keep) {
+    return std::vector<uint8_t>(file.begin(), file.begin() + static_cast<long>(std::min(keep, file.size())));
+  };
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    bool loads;
+  } cases[] = {
+      {"flat RGBA PNG", flatPng, true},
+      {"flat interlaced 1-bit PNG", flatBitsPng, true},
+      {"flat JPEG, optimised tables", optimised, true},
+      {"flat progressive JPEG", progressive, true},
+      {"shaded arithmetic-coded JPEG", shadedArithmetic, true},
+      {"PNG cut after 300 bytes", cut(flatPng, 300), false},
+      {"PNG with half its image data", cut(flatPng, flatPng.size() / 2), false},
+      {"progressive JPEG header over end-of-band runs", gfxtest::JpegOfEndOfBandRunsOnly(kSide, kSide), false},
+      {"the same claiming 16384 x 4096", gfxtest::JpegOfEndOfBandRunsOnly(16384, 4096), false},
+      {"JPEG cut after 1000 bytes", cut(optimised, 1000), false},
+      {"JPEG with half its coded data", cut(optimised, optimised.size() / 2), false},
+      {"flat arithmetic-coded JPEG", arithmetic, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResidentPeak peak;
+    peak.Start();
+    plat::Picture pic;
+    std::string error;
+    const bool ok = plat::DecodePicture(c.bytes.data(), c.bytes.size(), &pic, &error);
+    const long growthKb = peak.GrowthKb();
+    EXPECT_EQ(ok, c.loads) << error;
+    if (ok) {
+      EXPECT_EQ(pic.width, kSide);
+      EXPECT_EQ(pic.height, kSide);
+      // The pixels, and for the progressive file the coefficients (half as
+      // much again for one component), with little beside.
+      if (growthKb >= 0) {
+        EXPECT_LT(growthKb, kPixelsKb * 3 / 2 + 16 * 1024);
+      }
+    } else {
+      EXPECT_TRUE(error.rfind("PNG: ", 0) == 0 || error.rfind("JPEG: ", 0) == 0) << error;
+      EXPECT_TRUE(pic.pixels.empty());
+      if (growthKb >= 0) {
+        EXPECT_LT(growthKb, 8 * 1024);
+      }
+    }
+  }
+}
+
+// A file whose data holds enough for the size its header gives, but which
+// breaks off halfway, costs about the rows it held before it is refused, not
+// the whole picture.
+TEST(Picture, AFileThatBreaksOffCostsTheRowsItHeld) {
+  constexpr int kSide = 4096;
+  constexpr long kPixelsKb = int64_t{kSide} * kSide * 4 / 1024;
+  std::vector<uint8_t> noise(size_t{kSide} * kSide);
+  uint32_t seed = 2024;
+  for (uint8_t& v : noise) {
+    seed = seed * 1664525u + 1013904223u;
+    v = static_cast<uint8_t>(seed >> 24);
+  }
+  const std::vector<uint8_t> png = MakePng({kSide, kSide, PNG_COLOR_TYPE_GRAY, 8, false, noise, {}, {}, -1});
+  const std::vector<uint8_t> jpeg = MakeJpeg(kSide, kSide, 1, noise);
+  for (const std::vector<uint8_t>* file : {&png, &jpeg}) {
+    const std::vector<uint8_t> half(file->begin(), file->begin() + static_cast<long>(file->size() / 2));
+    ResidentPeak peak;
+    peak.Start();
+    plat::Picture pic;
+    std::string error;
+    EXPECT_FALSE(plat::DecodePicture(half.data(), half.size(), &pic, &error));
+    const long growthKb = peak.GrowthKb();
+    EXPECT_TRUE(error.rfind("PNG: ", 0) == 0 || error.rfind("JPEG: ", 0) == 0) << error;
+    EXPECT_TRUE(pic.pixels.empty());
+    if (growthKb >= 0) {
+      EXPECT_LT(growthKb, kPixelsKb * 3 / 4) << error;
+    }
+  }
+}
+
+// A file over the size bound is refused from its size, before any of it is
+// read, however good the picture at its start; one at the bound is read.
+TEST(Picture, FilesOverTheSizeBoundAreRefusedUnread) {
+  PngSpec s{2, 1, PNG_COLOR_TYPE_RGB, 8, false, {1, 2, 3, 4, 5, 6}, {}, {}, -1};
+  const std::vector<uint8_t> png = MakePng(s);
+  const fs::path dir = vantrel::test::MakeTempDir("picturebound");
+  struct Case {
+    const char* what;
+    uintmax_t size;
+    bool loads;
+  } cases[] = {
+      {"at the bound", plat::kMaxPictureFileBytes, true},
+      {"a byte over", plat::kMaxPictureFileBytes + 1, false},
+      {"500 MB", uintmax_t{500} << 20, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // A hole in the file behind the picture: no disk taken.
+    const fs::path path = WriteFile(dir, "padded.png", png);
+    fs::resize_file(path, c.size);
+    ResidentPeak peak;
+    peak.Start();
+    plat::Picture pic;
+    std::string error;
+    const bool ok = plat::LoadPicture(path, &pic, &error);
+    const long growthKb = peak.GrowthKb();
+    EXPECT_EQ(ok, c.loads) << error;
+    if (ok) {
+      EXPECT_EQ(Px(pic, 1, 0), 0xFF040506u);
+    } else {
+      EXPECT_EQ(error, "the picture file is too large");
+      if (growthKb >= 0) {
+        EXPECT_LT(growthKb, 8 * 1024);
+      }
+    }
+  }
+  // Held in memory, the same bound.
+  std::vector<uint8_t> held = png;
+  held.resize(plat::kMaxPictureFileBytes + 1);
+  plat::Picture pic;
+  std::string error;
+  EXPECT_FALSE(plat::DecodePicture(held.data(), held.size(), &pic, &error));
+  EXPECT_EQ(error, "the picture file is too large");
+  held.resize(plat::kMaxPictureFileBytes);
+  EXPECT_TRUE(plat::DecodePicture(held.data(), held.size(), &pic, &error)) << error;
+}
+
+// Whatever is found under a picture's name (a pipe, a link to an endless
+// device, a huge sparse file, a folder) is refused at once, without being
+// read, and left as it was.
+class PictureOddFile : public ::testing::TestWithParam<vantrel::test::OddFileCase> {};
+
+TEST_P(PictureOddFile, IsRefusedUnreadAndLeftAsItWas) {
+  const vantrel::test::OddFile odd(GetParam().kind, vantrel::test::MakeTempDir("picture-odd") / "splash.png");
+  plat::Picture pic;
+  std::string error;
+  EXPECT_FALSE(plat::LoadPicture(odd.Path(), &pic, &error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_TRUE(pic.pixels.empty());
+  Bitmap b;
+  EXPECT_TRUE(b.LoadWithGdiplus(odd.Path()));
+  EXPECT_EQ(b.pixels, nullptr);
+  EXPECT_EQ(odd.PipeOpens(), 0);
+  EXPECT_TRUE(odd.Intact());
+}
+
+INSTANTIATE_TEST_SUITE_P(OddFiles, PictureOddFile, ::testing::ValuesIn(vantrel::test::OddFileCases()),
+                         [](const auto& info) { return vantrel::test::OddFileCaseId(info.param); });
+
 // ------------------------------------------------------------------ JPEG
 
 TEST(Picture, JpegDecodesColourAndGrey) {
@@ -609,6 +794,16 @@ TEST(GameBmp, RefusedFilesKeepTheBitmap) {
     cases.push_back({"height INT32_MIN", f, false});
   }
   cases.push_back({"too short", std::vector<uint8_t>(30, 0), false});
+  // Every row in the file, yet larger than any picture is taken.
+  cases.push_back({"wider than the side bound",
+                   MakeBmp(plat::kMaxPictureSide + 1, 1, 8, 0, {}, {{{0, 0, 0, 0}}}, std::vector<uint8_t>(16388, 0), 1),
+                   false});
+  cases.push_back({"more pixels than the bound",
+                   MakeBmp(4100, 4096, 8, 0, {}, {{{0, 0, 0, 0}}}, std::vector<uint8_t>(size_t{4100} * 4096, 0), 1),
+                   false});
+  cases.push_back({"the most pixels of the bound",
+                   MakeBmp(4096, 4096, 8, 0, {}, {{{0, 0, 0, 0}}}, std::vector<uint8_t>(size_t{4096} * 4096, 0), 1),
+                   true});
   fs::path dir = vantrel::test::MakeTempDir("gamebmpbad");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -107,8 +107,9 @@ class OddFileReads : public ::testing::TestWithParam<std::tuple<OpenCase, OddFil
   }
 
   // Opens the odd file through the main dialog's Load Set or Append Set,
-  // over a list that already holds one entry, which must stay.
-  void OpenFromRequester(bool fontMode, bool append, const fs::path& odd) {
+  // over a list that already holds one entry, which must stay; `box` is the
+  // one message shown.
+  void OpenFromRequester(bool fontMode, bool append, const fs::path& odd, const std::string& box) {
     imagetool_test::WriteBytes(dir_ / "kept.img", KeptSet());
     ImageTool tool(fontMode);
     tool.title = "Sheetwright";
@@ -126,8 +127,7 @@ class OddFileReads : public ::testing::TestWithParam<std::tuple<OpenCase, OddFil
     ASSERT_TRUE(dlg->Click(append ? kIdAppendSet : kIdLoadSet));
     pump();
     EXPECT_EQ(files_.AnswersLeft(), 0u);
-    EXPECT_EQ(BoxTexts(),
-              (std::vector<std::string>{"Error: Error opening file: " + odd.string(), "Error: Can't open file."}));
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{box});
     ASSERT_EQ(tool.entries.size(), 1u);
     EXPECT_STREQ(tool.entries[0]->name.Text(), "kept");
     EXPECT_EQ(dlg->Control(kIdEntryList)->items, std::vector<std::string>{"0 kept"});
@@ -161,7 +161,15 @@ TEST_P(OddFileReads, IsRefusedAtOnceAndLeftAsItWas) {
   planted_ = where;
   {
     OddFile odd(kind.kind, where);
-    const std::string cannotOpen = "Error: Error opening file: " + where.string();
+    // One box, naming the file and why it cannot be read.
+    std::string reason;
+    switch (kind.kind) {
+      case vantrel::test::OddKind::kPipe:
+      case vantrel::test::OddKind::kZeroDevice: reason = "not a regular file"; break;
+      case vantrel::test::OddKind::kSparse: reason = "too large"; break;
+      case vantrel::test::OddKind::kFolder: reason = "Is a directory"; break;
+    }
+    const std::string cannotOpen = "Error: Error opening file: " + where.string() + " (" + reason + ")";
     switch (open.open) {
       case Open::kSetFromCommandLine:
       case Open::kFontFromCommandLine: {
@@ -173,9 +181,9 @@ TEST_P(OddFileReads, IsRefusedAtOnceAndLeftAsItWas) {
         EXPECT_EQ(BoxTexts(), std::vector<std::string>{cannotOpen});
         break;
       }
-      case Open::kSetFromRequester: OpenFromRequester(false, false, where); break;
-      case Open::kFontFromRequester: OpenFromRequester(true, false, where); break;
-      case Open::kAppendFromRequester: OpenFromRequester(false, true, where); break;
+      case Open::kSetFromRequester: OpenFromRequester(false, false, where, cannotOpen); break;
+      case Open::kFontFromRequester: OpenFromRequester(true, false, where, cannotOpen); break;
+      case Open::kAppendFromRequester: OpenFromRequester(false, true, where, cannotOpen); break;
       case Open::kEditorDirsConfig: StartEditor([] {}); break;
       case Open::kEditorSystemFont: StartEditor([] { EXPECT_FALSE(editor::TheEditor().fontLoaded); }); break;
       case Open::kToolSettings: {

@@ -247,19 +247,19 @@ TEST_F(ImageSetEntries, ASetFileLargerThanTheBoundIsRefusedBeforeItIsRead) {
   EXPECT_STREQ(tool.entries[0]->name.Text(), "padded");
   fs::resize_file(p, kMaxSetFileBytes + 1);
   EXPECT_FALSE(tool.LoadImageSetEntries(p, true));
-  EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Error opening file: " + p.string()});
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Error opening file: " + p.string() + " (too large)"});
   ASSERT_EQ(tool.entries.size(), 1u);
   EXPECT_STREQ(tool.entries[0]->name.Text(), "padded");
 }
 
-TEST_F(ImageSetEntries, MissingFileIsReportedWithItsPath) {
+TEST_F(ImageSetEntries, MissingFileIsReportedWithItsPathAndTheReason) {
   fs::path p = dir / "nowhere.img";
   EXPECT_FALSE(tool.LoadImageSetEntries(p, false));
-  EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Error opening file: " + p.string()});
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Error opening file: " + p.string() + " (No such file or directory)"});
   EXPECT_FALSE(tool.LoadImageSetEntries(dir, false));
-  EXPECT_EQ(BoxTexts().back(), "Error opening file: " + dir.string());
+  EXPECT_EQ(BoxTexts().back(), "Error opening file: " + dir.string() + " (Is a directory)");
   // The path is shown in the message box's Windows-1252, not as UTF-8 bytes.
   fs::path accented = dir / "caf\xC3\xA9.img";
   EXPECT_FALSE(tool.LoadImageSetEntries(accented, false));
-  EXPECT_EQ(BoxTexts().back(), "Error opening file: " + dir.string() + "/caf\xE9.img");
+  EXPECT_EQ(BoxTexts().back(), "Error opening file: " + dir.string() + "/caf\xE9.img (No such file or directory)");
 }

@@ -4,6 +4,9 @@
 #include "core/registry_settings.h"
 #include "platform/files.h"
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <random>
 
@@ -47,19 +50,116 @@ TEST_F(MainDialog, AddAppendsNamedEntriesAndMakesTheLastCurrent) {
   EXPECT_EQ(tool.entries[4]->DisplayFrame().GetPixel(0, 0), 0xFF102032u);
 }
 
-TEST_F(MainDialog, AddThatIsCancelledLeavesNoEntrySelected) {
-  AddPictures(1);
+// A cancelled requester changes nothing: not the entries, not the selection,
+// so a Remove or Save that follows works on the entry the user had chosen.
+TEST_F(MainDialog, CancelledAddAndReplaceLeaveEntriesAndSelectionAsTheyWere) {
+  AddPictures(4);
+  const uint32_t pixel = tool.entries[1]->DisplayFrame().GetPixel(0, 0);
+  struct Case {
+    const char* name;
+    int32_t button;
+    int32_t selected;
+  };
+  for (const Case& c : {Case{"add, first entry", kIdAdd, 0}, Case{"add, middle entry", kIdAdd, 1},
+                        Case{"replace, first entry", kIdReplace, 0}, Case{"replace, middle entry", kIdReplace, 1}}) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(dlg->Select(kIdEntryList, c.selected));
+    Pump();
+    files.QueueCancel();
+    ASSERT_TRUE(dlg->Click(c.button));
+    Pump();
+    EXPECT_EQ(files.AnswersLeft(), 0u);
+    EXPECT_EQ(tool.current, static_cast<uint32_t>(c.selected));
+    EXPECT_EQ(dlg->Control(kIdEntryList)->selection, c.selected);
+    EXPECT_EQ(dlg->GetText(kIdName), "p" + std::to_string(c.selected));
+    EXPECT_EQ(ListLines(), (std::vector<std::string>{"0 p0", "1 p1", "2 p2", "3 p3"}));
+    EXPECT_EQ(tool.entries[1]->DisplayFrame().GetPixel(0, 0), pixel);
+    EXPECT_TRUE(BoxTexts().empty());
+  }
+  // Save offers the chosen entry's name, and Remove takes that entry.
   files.QueueCancel();
-  dlg->Click(kIdAdd);
+  dlg->Click(kIdSave);
   Pump();
-  EXPECT_EQ(tool.current, 0u);
+  EXPECT_EQ(files.Requests().back().initialName, fs::path("p1.png"));
+  dlg->Click(kIdRemove);
+  Pump();
+  EXPECT_EQ(ListLines(), (std::vector<std::string>{"0 p0", "1 p2", "2 p3"}));
+
+  // Over an empty list a cancelled Add selects nothing.
   tool.entries.clear();
+  tool.current = 0;
+  tool.PostRefresh(0);
+  Pump();
   files.QueueCancel();
   dlg->Click(kIdAdd);
   Pump();
   EXPECT_FALSE(tool.Selected());
   EXPECT_EQ(dlg->GetText(kIdName), "");
   EXPECT_EQ(dlg->GetText(kIdSize), "");
+}
+
+// Counts how often one file is opened while the counter lives, by the
+// system's own notices (whoever opens it, however). Opens and closes are
+// both watched, so two reads one after the other never merge into one
+// notice.
+class OpenCounter {
+ public:
+  explicit OpenCounter(const fs::path& path) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    if (fd_ >= 0) watch_ = ::inotify_add_watch(fd_, path.c_str(), IN_OPEN | IN_CLOSE_NOWRITE);
+  }
+  ~OpenCounter() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  OpenCounter(const OpenCounter&) = delete;
+  OpenCounter& operator=(const OpenCounter&) = delete;
+  bool Watching() const { return watch_ >= 0; }
+  // The opens since the last call.
+  int Opens() {
+    int opens = 0;
+    alignas(inotify_event) char buffer[4096];
+    for (;;) {
+      const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+      if (n <= 0) return opens;
+      for (ssize_t at = 0; at < n;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+        if (event->mask & IN_OPEN) ++opens;
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+  }
+
+ private:
+  int fd_ = -1;
+  int watch_ = -1;
+};
+
+// Add and Replace read each chosen picture once, whether it decodes or not.
+TEST_F(MainDialog, AddAndReplaceReadEachPictureOnce) {
+  const fs::path good = dir / "good.png";
+  MakePng(good, 2, 2, 0xFF336699u);
+  const fs::path broken = dir / "broken.png";
+  WriteBytes(broken, {0x89, 'P', 'N', 'G', 1, 2, 3});
+  OpenCounter goodOpens(good), brokenOpens(broken);
+  ASSERT_TRUE(goodOpens.Watching());
+  ASSERT_TRUE(brokenOpens.Watching());
+
+  Add({good, broken});
+  ASSERT_EQ(tool.entries.size(), 2u);
+  EXPECT_FALSE(tool.entries[0]->Empty());
+  EXPECT_TRUE(tool.entries[1]->Empty());
+  EXPECT_EQ(goodOpens.Opens(), 1);
+  EXPECT_EQ(brokenOpens.Opens(), 1);
+  ASSERT_EQ(BoxTexts().size(), 1u);
+
+  for (const fs::path& picture : {broken, good}) {
+    files.QueueChoose(picture);
+    dlg->Click(kIdReplace);
+    Pump();
+  }
+  EXPECT_EQ(brokenOpens.Opens(), 1);
+  EXPECT_EQ(goodOpens.Opens(), 1);
+  EXPECT_EQ(BoxTexts().size(), 2u);
+  EXPECT_EQ(tool.entries[1]->DisplayFrame().GetPixel(1, 1), 0xFF336699u);
 }
 
 TEST_F(MainDialog, AnUnreadablePictureStillBecomesAnEmptyEntry) {
@@ -426,8 +526,46 @@ TEST_F(MainDialog, LoadAndAppendSetGoThroughTheRequester) {
   files.QueueChoose(bad);
   dlg->Click(kIdLoadSet);
   Pump();
-  EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"Wrong version!", "Can't open file."}));
+  EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"Wrong version!"}));
   EXPECT_EQ(ListLines(), (std::vector<std::string>{"0 p0"}));
+}
+
+// Load Set and Append Set that fail show one box, which says why; the list
+// stays as it was.
+TEST_F(MainDialog, AFailedLoadOrAppendShowsOneBoxWithTheReason) {
+  AddPictures(1);
+  const fs::path folder = dir / "folder.img";
+  fs::create_directories(folder);
+  const fs::path large = dir / "large.img";
+  WriteBytes(large, {'I', 'M', 'S', 'T', 2, 0, 0, 0, 0, 0, 0, 0});
+  fs::resize_file(large, kMaxSetFileBytes + 1);
+  const fs::path notSet = dir / "picture.img";
+  MakePng(notSet, 1, 1, 0xFF000000u);
+  const fs::path newer = dir / "newer.img";
+  WriteBytes(newer, {'I', 'M', 'S', 'T', 3, 0, 0, 0, 0, 0, 0, 0});
+  struct Case {
+    fs::path path;
+    std::string box;
+  };
+  const Case cases[] = {
+      {folder, "Error opening file: " + folder.string() + " (Is a directory)"},
+      {large, "Error opening file: " + large.string() + " (too large)"},
+      {notSet, "Not an Image Set!"},
+      {newer, "Wrong version!"},
+  };
+  for (const Case& c : cases) {
+    for (int32_t button : {kIdLoadSet, kIdAppendSet}) {
+      SCOPED_TRACE(c.path.string() + (button == kIdLoadSet ? " load" : " append"));
+      const size_t shown = BoxTexts().size();
+      files.QueueChoose(c.path);
+      dlg->Click(button);
+      Pump();
+      ASSERT_EQ(BoxTexts().size(), shown + 1);
+      EXPECT_EQ(BoxTexts().back(), c.box);
+      EXPECT_EQ(windows.MessageBoxes().back().caption, "Error");
+      EXPECT_EQ(ListLines(), (std::vector<std::string>{"0 p0"}));
+    }
+  }
 }
 
 TEST_F(MainDialog, SaveSetAddsTheExtensionAndRefusesAnEmptyList) {

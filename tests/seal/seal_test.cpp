@@ -5,6 +5,7 @@
 #include <libopenmpt/libopenmpt.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/files.h"
 #include "tests/seal/module_variants.h"
 #include "tests/seal/test_module.h"
 #include "tests/support/odd_files.h"
@@ -1115,18 +1117,28 @@ TEST(SealModule, ASongWithNothingToPlayFallsSilentInsteadOfSpinning) {
 // ---- files that are not sound files ---------------------------------------------
 
 // A pipe, a device or a folder under a sound's or a module's name is a file
-// the library cannot read; a huge hole is refused by its size. Nothing waits
-// on the pipe or reads the device or the hole into memory.
+// the library cannot read (errno says why); a huge hole is refused by its
+// size. Nothing waits on the pipe or reads the device or the hole into memory.
 class SealOddFile : public ::testing::TestWithParam<vantrel::test::OddFileCase> {};
 
 TEST_P(SealOddFile, WaveAndModuleLoadsRefuseIt) {
   const vantrel::test::OddFile odd(GetParam().kind, vantrel::test::MakeTempDir("seal-odd") / "sound.wav");
-  const int expected = GetParam().kind == vantrel::test::OddKind::kSparse ? seal::kNoMemory : seal::kFileError;
+  const vantrel::test::OddKind kind = GetParam().kind;
+  const int expected = kind == vantrel::test::OddKind::kSparse ? seal::kTooLarge : seal::kFileError;
+  const int reason = kind == vantrel::test::OddKind::kFolder ? EISDIR : plat::kNotRegularFile;
   seal::Sample* s = nullptr;
+  errno = 0;
   EXPECT_EQ(seal::LoadWaveFile(odd.Path().c_str(), 0, &s), expected);
+  if (expected == seal::kFileError) {
+    EXPECT_EQ(errno, reason);
+  }
   EXPECT_EQ(s, nullptr);
   seal::Module* m = nullptr;
+  errno = 0;
   EXPECT_EQ(seal::LoadModuleFile(odd.Path().c_str(), 0, &m), expected);
+  if (expected == seal::kFileError) {
+    EXPECT_EQ(errno, reason);
+  }
   EXPECT_EQ(m, nullptr);
   EXPECT_EQ(seal::GetCounts().modules, 0u);
   EXPECT_EQ(odd.PipeOpens(), 0) << "opened, which waits for a writer";
@@ -1135,3 +1147,49 @@ TEST_P(SealOddFile, WaveAndModuleLoadsRefuseIt) {
 
 INSTANTIATE_TEST_SUITE_P(OddFiles, SealOddFile, ::testing::ValuesIn(vantrel::test::OddFileCases()),
                          [](const auto& info) { return vantrel::test::OddFileCaseId(info.param); });
+
+// The loaders read a file of up to their bound and refuse one a byte longer
+// before reading it: a good sound or song followed by a hole up to the size.
+TEST(SealFileBounds, AFileAtTheBoundLoadsAndOneByteMoreIsRefused) {
+  std::vector<std::uint8_t> c;
+  Chunk(c, "fmt ", Fmt(1, 22050, 8));
+  Chunk(c, "data", std::vector<std::uint8_t>(300, 0xC0));
+  const auto dir = vantrel::test::MakeTempDir("seal-bounds");
+  const std::string wave = (dir / "long.wav").string();
+  const std::string song = (dir / "long.mod").string();
+  for (const auto& [path, bytes] : {std::pair{wave, Riff(c)}, std::pair{song, vantrel::test::MakeTestMod()}}) {
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+  struct Case {
+    std::uintmax_t size;
+    int wave, module;
+  };
+  for (const Case& k : {Case{seal::kMaxWaveFileBytes, seal::kOk, seal::kOk},
+                        Case{seal::kMaxWaveFileBytes + 1, seal::kTooLarge, seal::kOk},
+                        Case{seal::kMaxModuleFileBytes, seal::kTooLarge, seal::kOk},
+                        Case{seal::kMaxModuleFileBytes + 1, seal::kTooLarge, seal::kTooLarge}}) {
+    SCOPED_TRACE(k.size);
+    boost::filesystem::resize_file(wave, k.size);
+    boost::filesystem::resize_file(song, k.size);
+    seal::Sample* s = nullptr;
+    ASSERT_EQ(seal::LoadWaveFile(wave.c_str(), 0, &s), k.wave);
+    if (s != nullptr) {
+      EXPECT_EQ(s->length, 300u);
+      EXPECT_EQ(seal::FreeWaveFile(s), seal::kOk);
+    }
+    seal::Module* m = nullptr;
+    ASSERT_EQ(seal::LoadModuleFile(song.c_str(), 0, &m), k.module);
+    if (m != nullptr) {
+      EXPECT_EQ(seal::FreeModuleFile(m), seal::kOk);
+    }
+  }
+  // The bound counts from the offset: the part of a file a loader reads
+  // (here no WAVE starts there).
+  boost::filesystem::resize_file(wave, seal::kMaxWaveFileBytes + 5);
+  seal::Sample* s = nullptr;
+  EXPECT_EQ(seal::LoadWaveFile(wave.c_str(), 4, &s), seal::kTooLarge);
+  EXPECT_EQ(seal::LoadWaveFile(wave.c_str(), 5, &s), seal::kBadFormat);
+  EXPECT_EQ(seal::GetCounts().samples, 0u);
+  EXPECT_EQ(seal::GetCounts().modules, 0u);
+}

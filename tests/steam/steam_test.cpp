@@ -839,12 +839,16 @@ TEST_F(SteamBoards, PersonaChangeFollowsUserInformationRequests) {
 
 // ------------------------------------------------------------------ Workshop
 
+// A preview picture: the service takes only what starts as a PNG, JPEG or
+// GIF picture does.
+const std::string kPreview = std::string("\x89PNG\r\n\x1a\n", 8) + "preview";
+
 struct SteamItems : SteamService {
   fs::path MakeContent(const std::string& name) {
     fs::path dir = vantrel::test::MakeTempDir(name);
     WriteAll(dir / "set.bdz", "board bytes");
     WriteAll(dir / "Images" / "brick.png", "png bytes");
-    WriteAll(dir / "preview.png", "preview");
+    WriteAll(dir / "preview.png", kPreview);
     return dir;
   }
   st::ItemId Create() {
@@ -898,10 +902,12 @@ TEST_F(SteamItems, CreateUpdateSubmitAndListAsInstalled) {
   fs::path installed(folder);
   EXPECT_TRUE(fs::exists(installed / "set.bdz"));
   EXPECT_TRUE(fs::exists(installed / "Images" / "brick.png"));
-  EXPECT_EQ(size, 11u + 9u + 7u);
+  EXPECT_EQ(size, 11u + 9u + kPreview.size());
   EXPECT_NE(stamp, 0u);
   EXPECT_EQ(installed.parent_path(), StoreRoot() / "workshop" / std::to_string(id));
   EXPECT_TRUE(fs::exists(installed.parent_path() / "preview.png"));
+  // The preview is one of the content's files: stored once, not copied twice.
+  EXPECT_TRUE(fs::equivalent(installed.parent_path() / "preview.png", installed / "preview.png"));
   char tiny[8] = "keep";
   EXPECT_FALSE(st::GetItemInstallInfo(id, nullptr, tiny, sizeof tiny, nullptr));
   EXPECT_STREQ(tiny, "keep");
@@ -925,13 +931,19 @@ TEST_F(SteamItems, CreateUpdateSubmitAndListAsInstalled) {
   EXPECT_EQ(rec.description, "Twenty boards.");
   EXPECT_TRUE(fs::exists(fs::path(rec.installFolder) / "set.bdz"));
 
+  // a preview taken from the stored content alone is still that one copy
+  u = st::StartItemUpdate(kApp, id);
+  st::SetItemPreview(u, (installed / "preview.png").c_str());
+  EXPECT_EQ(Submit(u), st::kResultOk);
+  EXPECT_TRUE(fs::equivalent(installed.parent_path() / "preview.png", installed / "preview.png"));
+
   // sending the installed copy and the stored preview again keeps both whole
   fs::path storedPreview = installed.parent_path() / "preview.png";
   u = st::StartItemUpdate(kApp, id);
   st::SetItemContent(u, rec.installFolder.c_str());
   st::SetItemPreview(u, storedPreview.c_str());
   EXPECT_EQ(Submit(u), st::kResultOk);
-  EXPECT_EQ(ReadAll(storedPreview), "preview");
+  EXPECT_EQ(ReadAll(storedPreview), kPreview);
   EXPECT_EQ(ReadAll(installed / "set.bdz"), "board bytes");
 }
 

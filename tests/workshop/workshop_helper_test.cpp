@@ -1,8 +1,12 @@
 // The Workshop upload helper's dialog, driven through the in-memory dialogs,
 // file requester and message boxes over the scripted community service.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <boost/filesystem.hpp>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -19,6 +23,8 @@
 #include "platform/shell.h"
 #include "platform/steam/fake.h"
 #include "platform/steam/steam.h"
+#include "support/odd_files.h"
+#include "support/read_failure.h"
 #include "support/steam_calls.h"
 #include "support/test_support.h"
 #include "workshop/workshop_helper.h"
@@ -31,6 +37,10 @@ namespace {
 
 constexpr uint64_t kBigId = (uint64_t{1} << 32) + 17;  // does not fit 32 bits
 constexpr steam::UserId kAuthor = 76500000000001234ull;
+// The first bytes of a PNG and of a JPEG picture: the service takes no
+// other preview.
+const std::string kPngStart("\x89PNG\r\n\x1a\n", 8);
+const std::string kJpegStart("\xFF\xD8\xFF\xE0", 4);
 
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path.string(), std::ios::binary);
@@ -99,7 +109,7 @@ class WorkshopHelperTest : public ::testing::Test {
   static fs::path ItemFolder(const std::string& name) {
     const fs::path dir = vantrel::test::MakeTempDir(name);
     std::ofstream((dir / "garden.bdz").string()) << "boards";
-    std::ofstream((dir / "preview.png").string()) << "png";
+    std::ofstream((dir / "preview.png").string(), std::ios::binary) << kPngStart;
     return dir;
   }
 
@@ -487,7 +497,7 @@ TEST_F(WorkshopHelperTest, TitleAndDescriptionGoUpToTheServiceLimits) {
 TEST_F(WorkshopHelperTest, ChosenPreviewIsUploadedAndTypedTextsStay) {
   const fs::path folder = ItemFolder("garden");
   const fs::path picture = vantrel::test::MakeTempDir("pictures") / "cover.jpg";
-  std::ofstream(picture.string()) << "jpeg";
+  std::ofstream(picture.string(), std::ios::binary) << kJpegStart << "jpeg";
   steam::fake::SetNextItemId(kBigId);
   Open();
   ChooseFolder(folder);
@@ -513,7 +523,7 @@ TEST_F(WorkshopHelperTest, ChosenPreviewIsUploadedAndTypedTextsStay) {
   Tick(2);
   steam::fake::ItemRecord stored;
   ASSERT_TRUE(steam::fake::PeekItem(kBigId, &stored));
-  EXPECT_EQ(ReadFile(stored.previewFile), "jpeg");
+  EXPECT_EQ(ReadFile(stored.previewFile), kJpegStart + "jpeg");
   EXPECT_EQ(stored.title, "Typed title");
 }
 
@@ -590,5 +600,304 @@ TEST(WorkshopHelperText, FormatsAndPathConversion) {
   // A path in the program's Windows-1252 text.
   EXPECT_EQ(WideToNarrow(fs::path("/home/author/Caf\xC3\xA9")), "/home/author/Caf\xE9");
 }
+
+TEST_F(WorkshopHelperTest, GotoItemPageSaysWhenNoBrowserCouldBeStarted) {
+  const fs::path folder = ItemFolder("known");
+  SeedOwnItem(kBigId, folder, "Title", "Description");
+  Open();
+  ChooseFolder(folder);
+  shell.urlFailure = "xdg-open: No such file or directory";
+  ASSERT_TRUE(dialog->Click(kIdItemPage));
+  EXPECT_EQ(shell.urls, std::vector<std::string>{FormatItemPageUrl(kBigId)});
+  ASSERT_EQ(windows.MessageBoxes().size(), 1u);
+  EXPECT_EQ(windows.MessageBoxes()[0].text,
+            "The item page could not be opened: no web browser could be started (xdg-open: No such file or "
+            "directory).");
+  EXPECT_EQ(windows.MessageBoxes()[0].caption, "Error");
+
+  // Where a browser starts, nothing more is said.
+  shell.urlFailure.clear();
+  ASSERT_TRUE(dialog->Click(kIdItemPage));
+  EXPECT_EQ(windows.MessageBoxes().size(), 1u);
+}
+
+// The real opener: a desktop without xdg-open on its PATH, one whose
+// xdg-open finds no browser, and one whose xdg-open works.
+TEST_F(WorkshopHelperTest, GotoItemPageOnTheDesktopSaysWhyNoBrowserStarted) {
+  const fs::path folder = ItemFolder("known");
+  SeedOwnItem(kBigId, folder, "Title", "Description");
+  Open();
+  ChooseFolder(folder);
+  const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+  const fs::path bin = vantrel::test::MakeTempDir("bin");
+  ASSERT_EQ(setenv("PATH", bin.c_str(), 1), 0);
+  plat::SetShellHandler(nullptr);
+  const auto opener = [&](const std::string& body) {
+    std::ofstream((bin / "xdg-open").string()) << "#!/bin/sh\n" << body << "\n";
+    fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+  };
+  const std::string start = "The item page could not be opened: no web browser could be started (";
+
+  ASSERT_TRUE(dialog->Click(kIdItemPage));
+  ASSERT_EQ(windows.MessageBoxes().size(), 1u);
+  EXPECT_EQ(windows.MessageBoxes()[0].text, start + "xdg-open: No such file or directory).");
+  EXPECT_EQ(windows.MessageBoxes()[0].caption, "Error");
+
+  opener("exit 3");  // as xdg-open ends where it finds no browser
+  ASSERT_TRUE(dialog->Click(kIdItemPage));
+  ASSERT_EQ(windows.MessageBoxes().size(), 2u);
+  EXPECT_EQ(windows.MessageBoxes()[1].text, start + "xdg-open: a required tool could not be found, status 3).");
+
+  opener("exit 0");  // a browser took the address: nothing more is said
+  ASSERT_TRUE(dialog->Click(kIdItemPage));
+  EXPECT_EQ(windows.MessageBoxes().size(), 2u);
+
+  plat::SetShellHandler(&shell);
+  ASSERT_EQ(setenv("PATH", oldPath.c_str(), 1), 0);
+}
+
+// ------------------------------------------------------------------ the helper over the local service
+
+// The helper over the local service, whose store is a folder of the test's.
+class WorkshopHelperLocalTest : public WorkshopHelperTest {
+ protected:
+  void SetUp() override {
+    WorkshopHelperTest::SetUp();
+    steam::UseBackend(steam::Backend::Local);
+    root = vantrel::test::MakeTempDir("community-store");
+    ASSERT_EQ(setenv("VANTREL_COMMUNITY_ROOT", root.c_str(), 1), 0);
+  }
+  void TearDown() override {
+    WorkshopHelperTest::TearDown();
+    steam::UseBackend(steam::Backend::Fake);
+    unsetenv("VANTREL_COMMUNITY_ROOT");
+  }
+
+  // The ids of the items in the store.
+  std::vector<std::string> StoredItems() const {
+    std::vector<std::string> ids;
+    const fs::path workshop = root / "workshop";
+    if (!fs::is_directory(workshop)) return ids;
+    for (const fs::directory_entry& entry : fs::directory_iterator(workshop)) {
+      if (fs::exists(entry.path() / "item.txt")) ids.push_back(entry.path().filename().string());
+    }
+    std::sort(ids.begin(), ids.end());
+    return ids;
+  }
+  fs::path ItemDir(uint64_t id) const { return root / "workshop" / std::to_string(id); }
+
+  // Upload as the author does it: choose the folder, press Upload, wait.
+  void UploadFolder(const fs::path& folder, const std::string& title) {
+    Open();
+    ChooseFolder(folder);
+    Tick();
+    ASSERT_TRUE(dialog->Type(kIdTitle, title));
+    ClickUpload();
+    Tick(3);
+    EXPECT_FALSE(helper->IsUploading());
+  }
+
+  fs::path root;
+};
+
+enum class IdFile { kMissing, kRegular, kNoRightToRead, kPipe, kDeviceLink, kFolder, kCorrupted };
+
+struct IdFileCase {
+  const char* name;
+  IdFile kind;
+  // The reason the log gives for a file that cannot be read; empty where
+  // the file is read.
+  const char* reason;
+};
+
+void PrintTo(const IdFileCase& c, std::ostream* os) { *os << c.name; }
+
+class WorkshopIdFileUpload : public WorkshopHelperLocalTest, public ::testing::WithParamInterface<IdFileCase> {};
+
+// Only a folder without "steamid.txt" gets a new item. One whose file is
+// there but cannot be read keeps its file and the item it names: nothing is
+// created, and the log says why.
+TEST_P(WorkshopIdFileUpload, OnlyAMissingOrDamagedFileMakesANewItem) {
+  const IdFileCase& row = GetParam();
+  const fs::path folder = ItemFolder("Brick Garden");
+  const fs::path idFile = folder / "steamid.txt";
+  std::unique_ptr<vantrel::test::OddFile> odd;
+  std::unique_ptr<vantrel::test::ReadRefusedScope> refused;
+  switch (row.kind) {
+    case IdFile::kMissing: break;
+    case IdFile::kRegular: SeedOwnItem(kBigId, folder, "Served title", "Served description"); break;
+    case IdFile::kNoRightToRead:
+      SeedOwnItem(kBigId, folder, "Served title", "Served description");
+      ASSERT_EQ(::chmod(idFile.c_str(), 0), 0);
+      // Root may read any file: the read is refused as it is for a user.
+      if (::geteuid() == 0) refused = std::make_unique<vantrel::test::ReadRefusedScope>("steamid.txt");
+      break;
+    case IdFile::kPipe: odd = std::make_unique<vantrel::test::OddFile>(vantrel::test::OddKind::kPipe, idFile); break;
+    case IdFile::kDeviceLink:
+      odd = std::make_unique<vantrel::test::OddFile>(vantrel::test::OddKind::kZeroDevice, idFile);
+      break;
+    case IdFile::kFolder:
+      odd = std::make_unique<vantrel::test::OddFile>(vantrel::test::OddKind::kFolder, idFile);
+      break;
+    case IdFile::kCorrupted: std::ofstream(idFile.string()) << "none\r\nDo not modify or delete this file."; break;
+  }
+  const bool seeded = row.kind == IdFile::kRegular || row.kind == IdFile::kNoRightToRead;
+  const std::string bytesBefore = row.kind == IdFile::kRegular ? ReadFile(idFile) : std::string();
+  struct stat before {};
+  const bool statted = ::lstat(idFile.c_str(), &before) == 0;
+
+  UploadFolder(folder, "Typed title");
+
+  const std::vector<std::string> log = Log();
+  const std::string unreadable = std::string("Error loading workshop id. 'steamid.txt' could not be read (") +
+                                 (row.reason ? row.reason : "") + ").";
+  if (row.reason != nullptr) {
+    EXPECT_TRUE(Contains(log, unreadable)) << helper->LogText();
+    EXPECT_TRUE(Contains(
+        log, "Upload stopped: no new item is made while 'steamid.txt' cannot be read; the file is left as it is."))
+        << helper->LogText();
+    EXPECT_EQ(CountCalls("CreateItem"), 0);
+    EXPECT_EQ(CountCalls("SubmitItemUpdate"), 0);
+    // The store holds what it held: the author's item (where there is one),
+    // untouched, and no other.
+    EXPECT_EQ(StoredItems(), seeded ? std::vector<std::string>{std::to_string(kBigId)} : std::vector<std::string>{});
+    if (seeded) {
+      steam::fake::ItemRecord stored;
+      ASSERT_TRUE(steam::fake::PeekItem(kBigId, &stored));
+      EXPECT_EQ(stored.title, "Served title");
+    }
+    // The file is left as it was.
+    if (odd) {
+      EXPECT_TRUE(odd->Intact());
+    } else {
+      struct stat after {};
+      ASSERT_EQ(::lstat(idFile.c_str(), &after), 0);
+      EXPECT_TRUE(statted);
+      EXPECT_EQ(after.st_ino, before.st_ino);
+      EXPECT_EQ(after.st_mode, before.st_mode);
+      EXPECT_EQ(after.st_mtime, before.st_mtime);
+      refused.reset();
+      ASSERT_EQ(::chmod(idFile.c_str(), 0644), 0);
+      EXPECT_EQ(ReadFile(idFile), FormatWorkshopIdText(kBigId));
+    }
+    return;
+  }
+
+  for (const std::string& line : log) EXPECT_EQ(line.find("could not be read"), std::string::npos) << line;
+  EXPECT_TRUE(Contains(log, "Workshop upload succeeded!")) << helper->LogText();
+  if (row.kind == IdFile::kRegular) {
+    // The item the file names is updated; no other is made.
+    EXPECT_EQ(CountCalls("CreateItem"), 0);
+    EXPECT_EQ(StoredItems(), std::vector<std::string>{std::to_string(kBigId)});
+    EXPECT_EQ(ReadFile(idFile), bytesBefore);
+    steam::fake::ItemRecord stored;
+    ASSERT_TRUE(steam::fake::PeekItem(kBigId, &stored));
+    EXPECT_EQ(stored.title, "Typed title");
+    return;
+  }
+  // Missing or damaged: a new item, whose id the file now holds.
+  if (row.kind == IdFile::kCorrupted) {
+    EXPECT_TRUE(Contains(log, "Error loading workshop id. 'steamid.txt' file is corrupted."));
+  }
+  EXPECT_EQ(CountCalls("CreateItem"), 1);
+  const std::vector<std::string> items = StoredItems();
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(ReadFile(idFile), FormatWorkshopIdText(std::stoull(items[0])));
+}
+
+INSTANTIATE_TEST_SUITE_P(IdFiles, WorkshopIdFileUpload,
+                         ::testing::Values(IdFileCase{"missing", IdFile::kMissing, nullptr},
+                                           IdFileCase{"regular", IdFile::kRegular, nullptr},
+                                           IdFileCase{"noRightToRead", IdFile::kNoRightToRead, "Permission denied"},
+                                           IdFileCase{"pipe", IdFile::kPipe, "not a regular file"},
+                                           IdFileCase{"linkToDevZero", IdFile::kDeviceLink, "not a regular file"},
+                                           IdFileCase{"folder", IdFile::kFolder, "Is a directory"},
+                                           IdFileCase{"corrupted", IdFile::kCorrupted, nullptr}),
+                         [](const ::testing::TestParamInfo<IdFileCase>& info) { return std::string(info.param.name); });
+
+enum class Preview { kMissing, kPng, kJpeg, kGif, kNotAPicture, kOverTheLimit, kDeviceLink };
+
+struct PreviewCase {
+  const char* name;
+  Preview kind;
+  // The upload's last word in the log.
+  const char* result;
+};
+
+void PrintTo(const PreviewCase& c, std::ostream* os) { *os << c.name; }
+
+class WorkshopPreviewUpload : public WorkshopHelperLocalTest, public ::testing::WithParamInterface<PreviewCase> {};
+
+// The service takes a PNG, JPEG or GIF picture of at most its limit as the
+// preview and stores it once; anything else fails the upload with its
+// result, and nothing of the upload is stored.
+TEST_P(WorkshopPreviewUpload, OnlyAPictureWithinTheLimitIsTaken) {
+  const PreviewCase& row = GetParam();
+  const fs::path folder = ItemFolder("Brick Garden");
+  const fs::path preview = folder / "preview.png";
+  fs::remove(preview);
+  std::string bytes;
+  std::unique_ptr<vantrel::test::OddFile> odd;
+  switch (row.kind) {
+    case Preview::kMissing: break;
+    case Preview::kPng:  // as large as the service takes
+      bytes = kPngStart + std::string(steam::kMaxPreviewBytes - kPngStart.size(), '\0');
+      break;
+    case Preview::kJpeg: bytes = kJpegStart + "jpeg"; break;
+    case Preview::kGif: bytes = "GIF89a picture"; break;
+    case Preview::kNotAPicture: bytes = "BM a Windows bitmap"; break;
+    case Preview::kOverTheLimit:
+      bytes = kPngStart + std::string(steam::kMaxPreviewBytes + 1 - kPngStart.size(), '\0');
+      break;
+    case Preview::kDeviceLink:
+      odd = std::make_unique<vantrel::test::OddFile>(vantrel::test::OddKind::kZeroDevice, preview);
+      break;
+  }
+  if (!bytes.empty()) std::ofstream(preview.string(), std::ios::binary) << bytes;
+  SeedOwnItem(kBigId, folder, "Served title", "Served description");
+
+  UploadFolder(folder, "Typed title");
+
+  EXPECT_EQ(Log().back(), row.result) << helper->LogText();
+  EXPECT_EQ(CountCalls("CreateItem"), 0);
+  steam::fake::ItemRecord stored;
+  ASSERT_TRUE(steam::fake::PeekItem(kBigId, &stored));
+  const fs::path item = ItemDir(kBigId);
+  if (std::string(row.result) != "Workshop upload succeeded!") {
+    // Nothing of the refused upload is kept: no content, no preview, the
+    // texts as they were.
+    EXPECT_EQ(stored.title, "Served title");
+    EXPECT_EQ(stored.previewFile, "");
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(item)) {
+      names.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"item.txt"});
+    if (odd) {
+      EXPECT_TRUE(odd->Intact());
+    }
+    return;
+  }
+  EXPECT_EQ(stored.title, "Typed title");
+  EXPECT_EQ(stored.previewFile, "preview.png");
+  EXPECT_EQ(ReadFile(item / "preview.png"), bytes);
+  EXPECT_EQ(ReadFile(item / "content" / "preview.png"), bytes);
+  // Stored once: the preview is the content's own copy, not a second one.
+  EXPECT_TRUE(fs::equivalent(item / "preview.png", item / "content" / "preview.png"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Previews, WorkshopPreviewUpload,
+    ::testing::Values(
+        PreviewCase{"missing", Preview::kMissing,
+                    "Workshop upload failed! File not found. Make sure the selected preview file is accessible."},
+        PreviewCase{"pngAtTheLimit", Preview::kPng, "Workshop upload succeeded!"},
+        PreviewCase{"jpeg", Preview::kJpeg, "Workshop upload succeeded!"},
+        PreviewCase{"gif", Preview::kGif, "Workshop upload succeeded!"},
+        PreviewCase{"notAPicture", Preview::kNotAPicture, "Workshop upload failed! Invalid files submitted."},
+        PreviewCase{"overTheLimit", Preview::kOverTheLimit, "Workshop upload failed! Limit exceeded."},
+        PreviewCase{"linkToDevZero", Preview::kDeviceLink,
+                    "Workshop upload failed! File not found. Make sure the selected preview file is accessible."}),
+    [](const ::testing::TestParamInfo<PreviewCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
