@@ -7,10 +7,8 @@
 #include <boost/filesystem.hpp>
 
 #include <fcntl.h>
-#include <grp.h>
 #include <sys/stat.h>
 #include <sys/time.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -25,6 +23,7 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/settings.h"
+#include "support/as_player.h"
 #include "support/read_failure.h"
 #include "support/test_support.h"
 
@@ -53,71 +52,21 @@ void SetMtime(const fs::path& path, int64_t seconds) {
   ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
 }
 
-// The user a player is: the tests may run as root, who may write any file,
-// so the saves of the kinds' table run as "nobody" in a child process then.
-constexpr uid_t kPlayerId = 65534;
-
 struct SaveResult {
   bool ok = false;
   plat::WriteFailure failure;
 };
 
-// WriteFileAtomic as a player (a user other than root) would run it.
-SaveResult SaveAsPlayer(const fs::path& path, const std::string& bytes) {
-  SaveResult result;
-  if (geteuid() != 0) {
-    result.ok = plat::WriteFileAtomic(path, bytes.data(), bytes.size(), true, &result.failure);
-    return result;
-  }
-  int channel[2];
-  if (pipe(channel) != 0) return result;
-  const pid_t child = fork();
-  if (child == 0) {
-    close(channel[0]);
-    SaveResult r;
-    if (setgroups(0, nullptr) == 0 && setgid(kPlayerId) == 0 && setuid(kPlayerId) == 0) {
-      r.ok = plat::WriteFileAtomic(path, bytes.data(), bytes.size(), true, &r.failure);
-    } else {
-      r.failure.error = -1;  // still root: the row would prove nothing
-    }
-    const ssize_t written = write(channel[1], &r, sizeof r);
-    _exit(written == ssize_t(sizeof r) ? 0 : 1);
-  }
-  close(channel[1]);
-  const ssize_t got = child > 0 ? read(channel[0], &result, sizeof result) : -1;
-  close(channel[0]);
-  int status = 0;
-  if (child > 0) waitpid(child, &status, 0);
-  if (got != ssize_t(sizeof result)) result = SaveResult{false, {-2, false}};
-  return result;
+// WriteFileAtomic as a player (a user other than root) runs it.
+bool SaveAsPlayer(const fs::path& path, const std::string& bytes, SaveResult& result) {
+  return vantrel::test::RunAsPlayer(
+      [&] {
+        SaveResult r;
+        r.ok = plat::WriteFileAtomic(path, bytes.data(), bytes.size(), true, &r.failure);
+        return r;
+      },
+      result);
 }
-
-// Lets the player reach and write a test's folders (the temporary home is
-// its owner's alone).
-class PlayerMayEnter {
- public:
-  PlayerMayEnter() {
-    if (geteuid() != 0) return;
-    for (const fs::path& p : {vantrel::test::TempHome(), vantrel::test::TempHome() / "work"}) {
-      struct stat st;
-      if (stat(p.c_str(), &st) == 0) kept_.push_back({p, st.st_mode & 07777});
-      chmod(p.c_str(), 0711);
-    }
-  }
-  ~PlayerMayEnter() {
-    for (const auto& [p, mode] : kept_) chmod(p.c_str(), mode);
-  }
-  // Gives what lies under base to the player, links included.
-  static void GiveAway(const fs::path& base) {
-    if (geteuid() != 0) return;
-    lchown(base.c_str(), kPlayerId, kPlayerId);
-    for (fs::recursive_directory_iterator it(base), end; it != end; ++it)
-      lchown(it->path().c_str(), kPlayerId, kPlayerId);
-  }
-
- private:
-  std::vector<std::pair<fs::path, mode_t>> kept_;
-};
 
 std::string LinkText(const fs::path& path) {
   boost::system::error_code ec;
@@ -181,7 +130,7 @@ TEST(AtomicWrites, EachKindOfTargetKeepsWhatThePlayerSetUp) {
        0},
       {"folder", {{"saves/save.dat", 'd'}, {"saves/save.dat/inside", 'f'}}, EISDIR, nullptr, 0},
   };
-  PlayerMayEnter enter;
+  const vantrel::test::PlayerMayEnter enter;
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     const fs::path base = vantrel::test::MakeTempDir("kinds");
@@ -199,10 +148,10 @@ TEST(AtomicWrites, EachKindOfTargetKeepsWhatThePlayerSetUp) {
         fs::create_directories(at);
       }
     }
-    PlayerMayEnter::GiveAway(base);
+    vantrel::test::PlayerMayEnter::GiveAway(base);
 
-    const SaveResult result = SaveAsPlayer(base / "saves" / "save.dat", "new");
-    ASSERT_GE(result.failure.error, 0) << "the save did not run as the player";
+    SaveResult result;
+    ASSERT_TRUE(SaveAsPlayer(base / "saves" / "save.dat", "new", result)) << "the save did not run as a player";
     EXPECT_EQ(result.ok, row.error == 0);
     EXPECT_EQ(result.failure.error, row.error) << std::strerror(result.failure.error);
 
