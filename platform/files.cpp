@@ -13,7 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <vector>
 
 #include "platform/clock.h"
 
@@ -75,15 +75,27 @@ std::string EnvFolder(const char* name, const char* fallbackBelowHome) {
   return home + "/" + fallbackBelowHome;
 }
 
+// The most user-dirs.dirs may hold: a real one is a few hundred bytes, and
+// even ten entries of the longest path (4096 bytes) with comments fit many
+// times over.
+constexpr size_t kMaxUserDirsBytes = size_t{256} << 10;
+
 // XDG_DOCUMENTS_DIR from user-dirs.dirs: a line XDG_DOCUMENTS_DIR="$HOME/..."
-// or an absolute path in quotes.
+// or an absolute path in quotes. Read through the one regular-file read, so
+// a pipe, a device or a file beyond any real one there reads as no entry and
+// never holds the start up.
 std::string DocumentsFromUserDirs() {
   std::string config = EnvFolder("XDG_CONFIG_HOME", ".config");
   if (config.empty()) return std::string();
-  std::ifstream in(config + "/user-dirs.dirs");
-  std::string line;
+  std::string text;
+  if (ReadWholeFile(config + "/user-dirs.dirs", text, kMaxUserDirsBytes, nullptr) != ReadFileResult::kRead)
+    return std::string();
   const std::string key = "XDG_DOCUMENTS_DIR=";
-  while (std::getline(in, line)) {
+  for (size_t pos = 0; pos < text.size();) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(pos, end - pos);
+    pos = end + 1;
     size_t i = line.find_first_not_of(" \t");
     if (i == std::string::npos || line[i] == '#') continue;
     if (line.compare(i, key.size(), key) != 0) continue;
@@ -293,6 +305,37 @@ bool StaysInside(const fs::path& relative) {
   return true;
 }
 
+namespace {
+
+// More links in a row than any real setup makes; the kernel gives up on a
+// path after as many.
+constexpr int kMaxLinkHops = 40;
+
+// The file a save of path writes: path itself, or, when it is a symbolic
+// link, the file the link names, followed through a chain of links (a
+// relative link read from the link's own folder). The last one need not
+// exist. 0, or ELOOP for a chain longer than kMaxLinkHops (a loop).
+int ResolveLinks(const fs::path& path, fs::path& out) {
+  out = path;
+  for (int hop = 0;; ++hop) {
+    struct stat st;
+    if (::lstat(out.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return 0;
+    if (hop == kMaxLinkHops) return ELOOP;
+    std::vector<char> text(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
+    ssize_t n;
+    for (;;) {
+      n = ::readlink(out.c_str(), text.data(), text.size());
+      if (n < 0) return errno == EINVAL ? 0 : errno;  // no longer a link
+      if (static_cast<size_t>(n) < text.size()) break;
+      text.resize(text.size() * 2);  // grew since lstat
+    }
+    const fs::path named(std::string(text.data(), static_cast<size_t>(n)));
+    out = named.is_absolute() ? named : out.parent_path() / named;
+  }
+}
+
+}  // namespace
+
 bool WriteFileAtomic(const fs::path& path, const void* bytes, size_t size, bool backslashSeparates,
                      WriteFailure* failure) {
   auto fail = [failure](int error, bool created) {
@@ -301,7 +344,20 @@ bool WriteFileAtomic(const fs::path& path, const void* bytes, size_t size, bool 
     return false;
   };
   if (!bytes && size) return fail(EINVAL, false);
-  fs::path target = backslashSeparates ? ToPath(path.string()) : path;
+  // Through a link the file it names is written (its temporary beside it,
+  // renamed over it), so the link stays as the player set it up.
+  fs::path target;
+  if (const int error = ResolveLinks(backslashSeparates ? ToPath(path.string()) : path, target))
+    return fail(error, false);
+  // A file that is there keeps its mode, and one the process may not write
+  // is not replaced: the save fails as writing it in place would.
+  mode_t mode = 0644;
+  struct stat st;
+  if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    mode = st.st_mode & 07777;
+    if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0 && (errno == EACCES || errno == EPERM))
+      return fail(EACCES, false);
+  }
   fs::path dir = target.parent_path();
   if (dir.empty()) dir = ".";
   const std::string name = target.filename().string();
@@ -325,7 +381,7 @@ bool WriteFileAtomic(const fs::path& path, const void* bytes, size_t size, bool 
     p += w;
     left -= size_t(w);
   }
-  if (error == 0 && fchmod(fd, 0644) != 0) error = errno;
+  if (error == 0 && fchmod(fd, mode) != 0) error = errno;
   if (error == 0 && fsync(fd) != 0) error = errno;
   if (::close(fd) != 0 && error == 0) error = errno;
   if (error == 0 && std::rename(temp.data(), target.c_str()) != 0) error = errno;

@@ -86,6 +86,14 @@ struct WriteFailure {
 // as a separator, as in stored paths, unless backslashSeparates is false:
 // then it is part of a name, as in a name a folder listing gave.
 //
+// What the player set up stays: when path is a symbolic link (or a chain of
+// them, at most 40), the file it names is written, beside that file, and
+// the link stays a link; a dangling link is written through when the folder
+// it names exists (ENOENT otherwise; ELOOP for a loop). A file that is there
+// keeps its mode (a new one gets 0644), and one the process may not write
+// (no write bit for a user other than root) is left as it is: the write
+// fails with EACCES, as writing it in place would.
+//
 // Before writing, the temporaries that interrupted saves of the same target
 // left beside it (".NAME.XXXXXX") are removed once they are more than a
 // minute old (by UnixTime, fake or real): by then no running save owns them.

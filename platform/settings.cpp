@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
+#include <string_view>
 #include <vector>
 
 #include "platform/files.h"
@@ -47,7 +48,7 @@ int HexDigit(char c) {
 }
 
 // Reads a quoted, escaped text at line[pos]; pos moves behind it.
-bool Unescape(const std::string& line, size_t& pos, std::string& out) {
+bool Unescape(std::string_view line, size_t& pos, std::string& out) {
   out.clear();
   if (pos >= line.size() || line[pos] != '"') return false;
   ++pos;
@@ -75,7 +76,7 @@ bool Unescape(const std::string& line, size_t& pos, std::string& out) {
   return false;
 }
 
-bool ParseLine(const std::string& line, std::string& name, SettingsStore::Value& value) {
+bool ParseLine(std::string_view line, std::string& name, SettingsStore::Value& value) {
   size_t pos = 0;
   if (!Unescape(line, pos, name)) return false;
   if (line.compare(pos, 1, "=") != 0) return false;
@@ -167,14 +168,17 @@ std::unique_ptr<SettingsStore> SettingsStore::Open(const std::string& keyPath, b
   int error = 0;
   const ReadFileResult read = ReadWholeFile(file, text, kMaxSettingsFileBytes, &error);
   if (read != ReadFileResult::kRead && read != ReadFileResult::kMissing) store->unreadable_ = error ? error : EIO;
-  for (size_t pos = 0; pos < text.size();) {
-    size_t end = text.find('\n', pos);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(pos, end - pos);
+  // Each line is looked at where it lies in the text: a file of many lines
+  // the store does not read costs no copy of any of them.
+  const std::string_view all(text);
+  std::string name;
+  Value value;
+  for (size_t pos = 0; pos < all.size();) {
+    size_t end = all.find('\n', pos);
+    if (end == std::string_view::npos) end = all.size();
+    std::string_view line = all.substr(pos, end - pos);
     pos = end + 1;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    std::string name;
-    Value value;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (ParseLine(line, name, value)) store->values_[name] = value;
   }
   return store;

@@ -71,10 +71,10 @@ struct UnsavedTable {
 std::map<boost::filesystem::path, UnsavedTable> unsavedTables;
 
 // Table files that were there but could not be read as a table file (a
-// pipe, a device, a file the player may not read, one larger than any
-// table): the first save over each keeps it aside as NAME.bak (NAME.bak.1,
-// ... when that is taken) rather than replace it. A folder is left where it
-// is: no save can replace it, and the save fails as any other.
+// pipe, a device, a folder, a file the player may not read, one larger than
+// any table): the first save over each keeps it aside as NAME.bak
+// (NAME.bak.1, ... when that is taken) rather than replace it, and the
+// table takes its name.
 std::set<boost::filesystem::path> tablesToKeep;
 constexpr const char* kKeptTableSuffix = ".bak";
 
@@ -117,9 +117,7 @@ void LoadHighScores() {
   FILE* file = plat::OpenFile(path, "rb");
   if (!file) {
     const int error = errno;
-    boost::system::error_code ec;
-    const bool folder = boost::filesystem::symlink_status(path, ec).type() == boost::filesystem::directory_file;
-    if (error != ENOENT && error != ENOTDIR && !folder) tablesToKeep.insert(path);
+    if (error != ENOENT && error != ENOTDIR) tablesToKeep.insert(path);
     if (error != ENOENT)
       DebugPrint("Error reading high scores: " + path.string() + ": " + plat::ErrorText(error) + "\n");
     return;

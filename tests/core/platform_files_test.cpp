@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/odd_files.h"
 #include "support/read_failure.h"
 #include "support/test_support.h"
 
@@ -279,5 +280,35 @@ TEST(PlatformFilesTest, KeptCopiesNeverReplaceAnEarlierOne) {
   EXPECT_TRUE(plat::KeepAside(file, ".damaged", &error).empty());
   EXPECT_EQ(error, ENOENT);
 }
+
+// user-dirs.dirs is read at every start to find the Documents folder. Any
+// odd file there reads as no entry: the start never waits on a pipe nor
+// takes the device or the hole into memory, and the Documents folder is the
+// one of the home, as without the file.
+class UserDirsOddFile : public ::testing::TestWithParam<vantrel::test::OddFileCase> {};
+
+TEST_P(UserDirsOddFile, ReadsAsNoEntry) {
+  const fs::path file = fs::path(std::getenv("XDG_CONFIG_HOME")) / "user-dirs.dirs";
+  boost::system::error_code ec;
+  fs::remove_all(file, ec);
+  {
+    const vantrel::test::OddFile odd(GetParam().kind, file);
+    EXPECT_EQ(plat::GetKnownFolder(plat::KnownFolder::Documents, false), vantrel::test::TempHome() / "Documents");
+    EXPECT_EQ(odd.PipeOpens(), 0) << "opened, which waits for a writer";
+    EXPECT_TRUE(odd.Intact());
+  }
+  fs::remove_all(file, ec);
+  // A real file, however long its comments, is still read.
+  std::ofstream out(file.string(), std::ios::binary);
+  for (int i = 0; i < 1000; ++i) out << "# " << std::string(100, 'c') << "\n";
+  out << "XDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n";
+  out.close();
+  EXPECT_EQ(plat::GetKnownFolder(plat::KnownFolder::Documents, false),
+            fs::path(vantrel::test::TempHome().string() + "/Papers"));
+  fs::remove(file, ec);
+}
+
+INSTANTIATE_TEST_SUITE_P(OddFiles, UserDirsOddFile, ::testing::ValuesIn(vantrel::test::OddFileCases()),
+                         [](const auto& info) { return vantrel::test::OddFileCaseId(info.param); });
 
 }  // namespace

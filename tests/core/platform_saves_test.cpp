@@ -1,6 +1,7 @@
-// Saves through the platform's file layer that fail or were interrupted:
-// atomic writes made to fail as a full disk fails them, the temporaries a
-// killed save leaves, and the settings store's batches.
+// Saves through the platform's file layer: what an atomic write does to
+// each kind of file it meets (links, modes, folders), writes made to fail as
+// a full disk fails them, the temporaries a killed save leaves, and the
+// settings store's batches.
 #include <gtest/gtest.h>
 
 #include <boost/filesystem.hpp>
@@ -11,15 +12,18 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "core/registry_settings.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/settings.h"
+#include "support/as_player.h"
 #include "support/read_failure.h"
 #include "support/test_support.h"
 
@@ -46,6 +50,140 @@ std::set<std::string> Names(const fs::path& folder) {
 void SetMtime(const fs::path& path, int64_t seconds) {
   struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
   ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
+struct SaveResult {
+  bool ok = false;
+  plat::WriteFailure failure;
+};
+
+// WriteFileAtomic as a player (a user other than root) runs it.
+bool SaveAsPlayer(const fs::path& path, const std::string& bytes, SaveResult& result) {
+  return vantrel::test::RunAsPlayer(
+      [&] {
+        SaveResult r;
+        r.ok = plat::WriteFileAtomic(path, bytes.data(), bytes.size(), true, &r.failure);
+        return r;
+      },
+      result);
+}
+
+std::string LinkText(const fs::path& path) {
+  boost::system::error_code ec;
+  const fs::path text = fs::read_symlink(path, ec);
+  return ec ? std::string() : text.string();
+}
+
+mode_t ModeOf(const fs::path& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+TEST(AtomicWrites, EachKindOfTargetKeepsWhatThePlayerSetUp) {
+  // Everything is laid out under one base: the save goes to saves/save.dat,
+  // and a link may lead into elsewhere/. A link text starting with '@'
+  // stands for the base's absolute path.
+  struct Plant {
+    const char* path;
+    char kind;  // 'f' a file holding "old", 'l' a link, 'd' a folder
+    const char* text = "";
+    mode_t mode = 0644;
+  };
+  struct Row {
+    const char* name;
+    std::vector<Plant> plants;
+    int error;            // 0: the save works
+    const char* written;  // the file that then holds the new bytes
+    mode_t mode;          // and its mode
+  } rows[] = {
+      {"regular", {{"saves/save.dat", 'f'}}, 0, "saves/save.dat", 0644},
+      {"none yet", {}, 0, "saves/save.dat", 0644},
+      {"mode 0600", {{"saves/save.dat", 'f', "", 0600}}, 0, "saves/save.dat", 0600},
+      {"mode 0664", {{"saves/save.dat", 'f', "", 0664}}, 0, "saves/save.dat", 0664},
+      {"mode 0444", {{"saves/save.dat", 'f', "", 0444}}, EACCES, nullptr, 0},
+      {"link", {{"saves/save.dat", 'l', "real.dat"}, {"saves/real.dat", 'f', "", 0640}}, 0, "saves/real.dat", 0640},
+      {"link into another folder",
+       {{"saves/save.dat", 'l', "@/elsewhere/real.dat"}, {"elsewhere/real.dat", 'f'}},
+       0,
+       "elsewhere/real.dat",
+       0644},
+      {"relative link into another folder",
+       {{"saves/save.dat", 'l', "../elsewhere/real.dat"}, {"elsewhere/real.dat", 'f', "", 0600}},
+       0,
+       "elsewhere/real.dat",
+       0600},
+      {"chain of links",
+       {{"saves/save.dat", 'l', "hop.dat"},
+        {"saves/hop.dat", 'l', "../elsewhere/hop.dat"},
+        {"elsewhere/hop.dat", 'l', "real.dat"},
+        {"elsewhere/real.dat", 'f', "", 0600}},
+       0,
+       "elsewhere/real.dat",
+       0600},
+      {"dangling link", {{"saves/save.dat", 'l', "../elsewhere/new.dat"}}, 0, "elsewhere/new.dat", 0644},
+      {"dangling link into no folder", {{"saves/save.dat", 'l', "../nowhere/new.dat"}}, ENOENT, nullptr, 0},
+      {"loop of links", {{"saves/save.dat", 'l', "loop.dat"}, {"saves/loop.dat", 'l', "save.dat"}}, ELOOP, nullptr, 0},
+      {"link to a file of mode 0444",
+       {{"saves/save.dat", 'l', "../elsewhere/real.dat"}, {"elsewhere/real.dat", 'f', "", 0444}},
+       EACCES,
+       nullptr,
+       0},
+      {"folder", {{"saves/save.dat", 'd'}, {"saves/save.dat/inside", 'f'}}, EISDIR, nullptr, 0},
+  };
+  const vantrel::test::PlayerMayEnter enter;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const fs::path base = vantrel::test::MakeTempDir("kinds");
+    fs::create_directories(base / "saves");
+    fs::create_directories(base / "elsewhere");
+    for (const Plant& p : row.plants) {
+      const fs::path at = base / p.path;
+      if (p.kind == 'f') {
+        WriteAll(at, "old");
+        ASSERT_EQ(chmod(at.c_str(), p.mode), 0);
+      } else if (p.kind == 'l') {
+        const std::string text = p.text[0] == '@' ? base.string() + (p.text + 1) : p.text;
+        fs::create_symlink(text, at);
+      } else {
+        fs::create_directories(at);
+      }
+    }
+    vantrel::test::PlayerMayEnter::GiveAway(base);
+
+    SaveResult result;
+    ASSERT_TRUE(SaveAsPlayer(base / "saves" / "save.dat", "new", result)) << "the save did not run as a player";
+    EXPECT_EQ(result.ok, row.error == 0);
+    EXPECT_EQ(result.failure.error, row.error) << std::strerror(result.failure.error);
+
+    // The file written is a regular file with the new bytes and its mode;
+    // everything else is as it was planted: links are the same links, files
+    // hold what they held with their modes, and no temporary is left.
+    std::set<std::string> expected;
+    for (const Plant& p : row.plants) {
+      const fs::path at = base / p.path;
+      if (fs::path(p.path).parent_path().filename() != "save.dat") expected.insert(p.path);
+      if (p.kind == 'l') {
+        EXPECT_TRUE(fs::is_symlink(fs::symlink_status(at))) << p.path;
+        EXPECT_EQ(LinkText(at), p.text[0] == '@' ? base.string() + (p.text + 1) : p.text) << p.path;
+      } else if (p.kind == 'f' && !(row.written && std::string(p.path) == row.written)) {
+        EXPECT_EQ(ReadAll(at), "old") << p.path;
+        EXPECT_EQ(ModeOf(at), p.mode) << p.path;
+      } else if (p.kind == 'd') {
+        EXPECT_TRUE(fs::is_directory(fs::symlink_status(at))) << p.path;
+      }
+    }
+    if (row.written) {
+      const fs::path at = base / row.written;
+      expected.insert(row.written);
+      EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(at))) << row.written;
+      EXPECT_EQ(ReadAll(at), "new");
+      EXPECT_EQ(ModeOf(at), row.mode) << std::oct << ModeOf(at);
+    }
+    std::set<std::string> found;
+    for (const char* folder : {"saves", "elsewhere"})
+      for (const std::string& name : Names(base / folder)) found.insert(std::string(folder) + "/" + name);
+    EXPECT_EQ(found, expected);
+  }
 }
 
 TEST(AtomicWrites, AnInjectedFailureKeepsTheOldFileAndSaysWhy) {

@@ -6,9 +6,13 @@
 
 #include <boost/filesystem.hpp>
 
+#include <sys/stat.h>
+
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,6 +32,8 @@
 #include "game/support/high_scores_support.h"
 #include "platform/steam/steam.h"
 #include "platform/window.h"
+#include "support/as_player.h"
+#include "support/test_support.h"
 
 namespace vantrel::test {
 namespace {
@@ -325,25 +331,118 @@ TEST_F(HighScoresTest, NameCharactersAndBackspace) {
   EXPECT_EQ(highScoreScreen.highScores[0].name, "\xE4\xC5\xD6 O'Neil-Jr.");
 }
 
-TEST_F(HighScoresTest, AScoreFileThatCannotBeWrittenKeepsWhatWasThere) {
+// The names in a folder.
+std::set<std::string> Names(const boost::filesystem::path& folder) {
+  std::set<std::string> names;
+  for (boost::filesystem::directory_iterator it(folder), end; it != end; ++it)
+    names.insert(it->path().filename().string());
+  return names;
+}
+
+mode_t ModeOf(const boost::filesystem::path& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// The names of a table file's rows, empty when it is no table.
+std::vector<std::string> StoredNames(const boost::filesystem::path& path) {
+  const std::vector<uint8_t> bytes = ReadBytes(path);
+  HighScoreEntry rows[kHighScoreRows];
+  if (!ReadHighScoreTable(bytes.data(), bytes.size(), rows)) return {};
+  std::vector<std::string> names;
+  for (const HighScoreEntry& row : rows) names.push_back(row.name);
+  return names;
+}
+
+TEST_F(HighScoresTest, AFolderAtTheTablesPlaceIsKeptAsideAndTheTableSaved) {
   StartOnSelection();
   boost::filesystem::create_directories(ScoreFile() / "inside");
   EnterScores({{1550, 0}});
   TypeEach("Ed");
   KeyFrame(plat::kKeyEnter);
-  EXPECT_EQ(highScoreScreen.highScores[0].name, "Ed");  // the table in memory has the row
-  EXPECT_TRUE(boost::filesystem::is_directory(ScoreFile() / "inside"));
-  EXPECT_NE(d.DebugText().find("Error saving high scores: " + ScoreFile().string()), std::string::npos);
+  EXPECT_EQ(highScoreScreen.highScores[0].name, "Ed");
+  // The folder, whole, under a name of its own; the table takes its place.
+  const boost::filesystem::path kept = ScoreFile().string() + ".bak";
+  EXPECT_TRUE(boost::filesystem::is_directory(kept / "inside"));
+  ASSERT_TRUE(boost::filesystem::is_regular_file(boost::filesystem::symlink_status(ScoreFile())));
+  const std::vector<std::string> stored = StoredNames(ScoreFile());
+  ASSERT_FALSE(stored.empty());
+  EXPECT_EQ(stored[0], "Ed");
+  EXPECT_EQ(Names(ScoreFile().parent_path()), (std::set<std::string>{"Castle.hsc", "Castle.hsc.bak"}));
   d.Frame();
-  EXPECT_EQ(highScoreScreen.scoreScreenState, kScoresAskToPost);  // the scene goes on
-  ASSERT_EQ(d.Boxes().size(), 1u);                                // the player is told
-  EXPECT_EQ(d.Boxes()[0].text.rfind("Could not save the high scores: ", 0), 0u) << d.Boxes()[0].text;
-  // Nothing left beside it.
-  int entries = 0;
-  for (auto it = boost::filesystem::directory_iterator(ScoreFile().parent_path());
-       it != boost::filesystem::directory_iterator(); ++it)
-    ++entries;
-  EXPECT_EQ(entries, 1);
+  EXPECT_EQ(highScoreScreen.scoreScreenState, kScoresAskToPost);
+  EXPECT_TRUE(d.Boxes().empty()) << d.Boxes()[0].text;
+}
+
+TEST_F(HighScoresTest, ATableLinkedIntoAnotherFolderIsWrittenThereAndStaysALink) {
+  StartOnSelection();
+  // The player keeps the table in a folder of their own (synced, say), at
+  // a mode of their choosing, and links it where the game looks.
+  const boost::filesystem::path elsewhere = MakeTempDir("synced") / "Castle.hsc";
+  HighScoreEntry sample[kHighScoreRows];
+  ResetHighScoreTable(sample);
+  sample[0] = {5000, "Ann", 2, 0};
+  WriteBytes(elsewhere, WriteHighScoreTable(sample));
+  ASSERT_EQ(::chmod(elsewhere.c_str(), 0600), 0);
+  boost::filesystem::create_directories(ScoreFile().parent_path());
+  boost::filesystem::create_symlink(elsewhere, ScoreFile());
+
+  EnterScores({{1550, 0}});
+  EXPECT_EQ(highScoreScreen.highScores[0].name, "Ann");
+  TypeEach("Ed");
+  KeyFrame(plat::kKeyEnter);
+  EXPECT_TRUE(boost::filesystem::is_symlink(boost::filesystem::symlink_status(ScoreFile())));
+  EXPECT_EQ(boost::filesystem::read_symlink(ScoreFile()), elsewhere);
+  const std::vector<std::string> stored = StoredNames(elsewhere);
+  ASSERT_GE(stored.size(), 2u);
+  EXPECT_EQ(stored[0], "Ann");
+  EXPECT_EQ(stored[1], "Ed");
+  EXPECT_EQ(ModeOf(elsewhere), 0600u);
+  EXPECT_EQ(Names(ScoreFile().parent_path()), std::set<std::string>{"Castle.hsc"});
+  EXPECT_EQ(Names(elsewhere.parent_path()), std::set<std::string>{"Castle.hsc"});
+}
+
+TEST_F(HighScoresTest, ATableThePlayerMadeReadOnlyIsLeftAsItWasAndThePlayerIsTold) {
+  StartOnSelection();
+  HighScoreEntry sample[kHighScoreRows];
+  ResetHighScoreTable(sample);
+  sample[0] = {5000, "Ann", 2, 0};
+  const std::vector<uint8_t> before = WriteHighScoreTable(sample);
+  WriteBytes(ScoreFile(), before);
+  ASSERT_EQ(::chmod(ScoreFile().c_str(), 0444), 0);
+  // The player's own file in the player's own folder: only its mode stops
+  // a save.
+  const PlayerMayEnter enter;
+  PlayerMayEnter::GiveAway(ScoreFile().parent_path());
+  EnterScores({{1550, 0}});
+
+  struct Seen {
+    int boxes = 0;
+    char text[512] = {};
+    char name[16] = {};
+    int state = -1;
+  } seen;
+  ASSERT_TRUE(RunAsPlayer(
+      [&] {
+        Seen r;
+        TypeEach("Ed");
+        KeyFrame(plat::kKeyEnter);
+        d.Frame();
+        r.boxes = static_cast<int>(d.Boxes().size());
+        if (!d.Boxes().empty()) std::snprintf(r.text, sizeof r.text, "%s", d.Boxes()[0].text.c_str());
+        std::snprintf(r.name, sizeof r.name, "%s", highScoreScreen.highScores[1].name.c_str());
+        r.state = highScoreScreen.scoreScreenState;
+        return r;
+      },
+      seen));
+  EXPECT_EQ(seen.boxes, 1);
+  EXPECT_EQ(std::string(seen.text), "Could not save the high scores: Permission denied!\n" + ScoreFile().string());
+  EXPECT_EQ(std::string(seen.name), "Ed") << "the table in memory has the row";
+  EXPECT_EQ(seen.state, kScoresAskToPost) << "the scene goes on";
+  EXPECT_EQ(ReadBytes(ScoreFile()), before);
+  EXPECT_EQ(ModeOf(ScoreFile()), 0444u);
+  EXPECT_TRUE(boost::filesystem::is_regular_file(boost::filesystem::symlink_status(ScoreFile())));
+  EXPECT_EQ(Names(ScoreFile().parent_path()), std::set<std::string>{"Castle.hsc"});
 }
 
 TEST_F(HighScoresTest, ScoresFolderThatCannotBeMadeIsReportedAndTheSceneGoesOn) {

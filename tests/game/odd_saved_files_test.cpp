@@ -34,15 +34,9 @@ class OddSavedFiles : public HighScoresTest, public ::testing::WithParamInterfac
     odd_.clear();  // the pipes released once the game is done with them
   }
 
-  // The saved-games folder as the game will find it, emptied of what an
-  // earlier test left there.
-  static fs::path FreshSavedGames() {
-    const fs::path folder = plat::GetKnownFolder(plat::KnownFolder::SavedGames, true) / "Vantrel - Orvesse";
-    boost::system::error_code ec;
-    fs::remove_all(folder, ec);
-    fs::create_directories(folder);
-    return folder;
-  }
+  // The saved-games folder as the game will find it (emptied before each
+  // test).
+  static fs::path FreshSavedGames() { return SavedGamesFolder(); }
 
   OddFile& Plant(const fs::path& path) {
     odd_.push_back(std::make_unique<OddFile>(GetParam().kind, path));
@@ -89,7 +83,7 @@ TEST_P(OddSavedFiles, CharmsFileIsUnreadableAndKeptAsideAtTheFirstSave) {
   EXPECT_FALSE(collectedCharmsNeedBackup);
 }
 
-TEST_P(OddSavedFiles, ScoreTableShowsTheDefaultTableAndIsNeverWrittenOver) {
+TEST_P(OddSavedFiles, ScoreTableShowsTheDefaultTableAndIsKeptAsideAtTheFirstSave) {
   FreshSavedGames();
   StartOnSelection();
   OddFile& odd = Plant(ScoreFile());
@@ -103,8 +97,7 @@ TEST_P(OddSavedFiles, ScoreTableShowsTheDefaultTableAndIsNeverWrittenOver) {
   LeaveToSelection();
   EXPECT_TRUE(odd.Intact()) << "a visit without an entry writes nothing";
 
-  // A name entered saves the table. A folder stays where it is and the save
-  // fails, as a folder always has; anything else is kept aside whole before
+  // A name entered saves the table: the odd file is kept aside whole before
   // the table is written.
   EnterScores({{1550, 0}});
   ASSERT_EQ(highScoreScreen.scoreScreenState, kScoresNameEntry);
@@ -113,29 +106,23 @@ TEST_P(OddSavedFiles, ScoreTableShowsTheDefaultTableAndIsNeverWrittenOver) {
   ExpectNoPipeOpened();
   EXPECT_EQ(highScoreScreen.highScores[0].name, "Ed");
   const fs::path kept = ScoreFile().string() + ".bak";
-  if (GetParam().kind == OddKind::kFolder) {
-    EXPECT_TRUE(odd.Intact());
-    EXPECT_FALSE(fs::exists(fs::symlink_status(kept)));
-    EXPECT_NE(d.DebugText().find("Error saving high scores: " + ScoreFile().string()), std::string::npos);
-  } else {
-    EXPECT_TRUE(odd.IntactAt(kept));
-    HighScoreEntry onDisk[kHighScoreRows];
-    const std::vector<uint8_t> bytes = ReadBytes(ScoreFile());
-    ASSERT_TRUE(ReadHighScoreTable(bytes.data(), bytes.size(), onDisk));
-    EXPECT_EQ(onDisk[0].name, "Ed");
-    // Only the first save keeps: the next one replaces the game's own file.
-    d.Frame();
-    LeaveToSelection();
-    EnterScores({{1600, 0}});
-    TypeEach("Al");
-    KeyFrame(plat::kKeyEnter);
-    EXPECT_TRUE(odd.IntactAt(kept));
-    EXPECT_FALSE(fs::exists(fs::symlink_status(kept.string() + ".1")));
-    const std::vector<uint8_t> again = ReadBytes(ScoreFile());
-    ASSERT_TRUE(ReadHighScoreTable(again.data(), again.size(), onDisk));
-    EXPECT_EQ(onDisk[0].name, "Al");
-    EXPECT_EQ(onDisk[1].name, "Ed");
-  }
+  EXPECT_TRUE(odd.IntactAt(kept));
+  HighScoreEntry onDisk[kHighScoreRows];
+  const std::vector<uint8_t> bytes = ReadBytes(ScoreFile());
+  ASSERT_TRUE(ReadHighScoreTable(bytes.data(), bytes.size(), onDisk));
+  EXPECT_EQ(onDisk[0].name, "Ed");
+  // Only the first save keeps: the next one replaces the game's own file.
+  d.Frame();
+  LeaveToSelection();
+  EnterScores({{1600, 0}});
+  TypeEach("Al");
+  KeyFrame(plat::kKeyEnter);
+  EXPECT_TRUE(odd.IntactAt(kept));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(kept.string() + ".1")));
+  const std::vector<uint8_t> again = ReadBytes(ScoreFile());
+  ASSERT_TRUE(ReadHighScoreTable(again.data(), again.size(), onDisk));
+  EXPECT_EQ(onDisk[0].name, "Al");
+  EXPECT_EQ(onDisk[1].name, "Ed");
 }
 
 TEST_P(OddSavedFiles, ConfigurationFilesAreReadAsMissing) {

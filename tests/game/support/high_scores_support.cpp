@@ -12,6 +12,7 @@
 #include "game/scenes/high_scores.h"
 #include "game/scenes/options.h"
 #include "graphics/display.h"
+#include "platform/files.h"
 
 namespace vantrel::test {
 
@@ -24,6 +25,19 @@ void WriteBytes(const boost::filesystem::path& path, const std::vector<uint8_t>&
   boost::filesystem::create_directories(path.parent_path());
   std::ofstream out(path.string(), std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+void HighScoresTest::SetUp() {
+  FrontEndTest::SetUp();
+  const boost::filesystem::path folder = SavedGamesFolder();
+  boost::system::error_code ec;
+  boost::filesystem::remove_all(folder, ec);
+  ASSERT_FALSE(ec) << folder << ": " << ec.message();
+  boost::filesystem::create_directories(folder);
+}
+
+boost::filesystem::path HighScoresTest::SavedGamesFolder() {
+  return plat::GetKnownFolder(plat::KnownFolder::SavedGames, false) / "Vantrel - Orvesse";
 }
 
 void HighScoresTest::StartOnSelection(const DriverOptions& options) {

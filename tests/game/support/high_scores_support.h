@@ -27,6 +27,12 @@ void WriteBytes(const boost::filesystem::path& path, const std::vector<uint8_t>&
 
 class HighScoresTest : public FrontEndTest {
  public:
+  // Each test starts with an empty saved-games folder: no table, charm list
+  // or kept copy an earlier test of the program left there.
+  void SetUp() override;
+  // The saved-games folder as the game finds it at start-up.
+  static boost::filesystem::path SavedGamesFolder();
+
   // Start-up on the fixture pack and one visit to the selection.
   void StartOnSelection(const DriverOptions& options = {});
   // The players' final (score, board) as play leaves them, scene 5, its
