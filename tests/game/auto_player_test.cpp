@@ -45,8 +45,15 @@ std::string Name(const Config& c) {
 // The configuration by name in test listings, in place of the raw bytes.
 void PrintTo(const Config& c, std::ostream* os) { *os << Name(c); }
 
+// Each player's lives in the whole-set runs. The automatic player misses
+// now and then (three lives end some seeds' games after a few boards), and
+// these runs show what the game does when a set is played to its end: every
+// board completed, the achievement, the charms file. So the players start
+// with more lives than any seed here loses; the lives lost are reported.
+constexpr int32_t kWholeSetLives = 99;
+
 // Plays one configuration with one seed to the end of the set, or its
-// first boards only.
+// first boards only (with the game's own lives).
 void PlaySetToTheEnd(const Config& c, uint32_t seed, int32_t onlyBoards = -1) {
   SCOPED_TRACE(Name(c) + ", seed " + std::to_string(seed));
   PlayOptions o;
@@ -55,6 +62,7 @@ void PlaySetToTheEnd(const Config& c, uint32_t seed, int32_t onlyBoards = -1) {
   o.players = c.players;
   o.classicRules = std::string(c.mode) == "classic";
   o.kidMode = std::string(c.mode) == "kid";
+  if (onlyBoards < 0) o.lives = kWholeSetLives;
   PlayHarness h(o);
   ASSERT_TRUE(h.LoadPackSet(c.set));
   ASSERT_EQ(boardSet.boardCount, c.boards);
@@ -75,7 +83,8 @@ void PlaySetToTheEnd(const Config& c, uint32_t seed, int32_t onlyBoards = -1) {
     EXPECT_TRUE(r.boardsFinished == onlyBoards || r.endScene == kSceneHighScores) << "ended in scene " << r.endScene;
     return;
   }
-  EXPECT_TRUE(r.finished) << "ended in scene " << r.endScene;
+  EXPECT_TRUE(r.finished) << "ended in scene " << r.endScene << " with " << r.livesLost << " of "
+                          << kWholeSetLives * c.players << " lives lost";
   EXPECT_EQ(h.Community().added["BoardsCompleted"], static_cast<float>(c.boards * c.players));
   const std::vector<std::string> achievement{boardSet.GetAchievementName()};
   EXPECT_EQ(h.Community().unlocked, achievement);
