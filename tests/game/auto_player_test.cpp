@@ -51,6 +51,11 @@ void PrintTo(const Config& c, std::ostream* os) { *os << Name(c); }
 // board completed, the achievement, the charms file. So the players start
 // with more lives than any seed here loses; the lives lost are reported.
 constexpr int32_t kWholeSetLives = 99;
+// The player keeps the balls up at random angles, which leaves now and then
+// a few bricks in a corner it hardly ever reaches; after this long on a
+// board (play clock) it aims at the bricks left, well inside the budget of
+// RunAutoGame for a board.
+constexpr int32_t kSeekBricksAfterMs = 5 * 60 * 1000;
 
 // Plays one configuration with one seed to the end of the set, or its
 // first boards only (with the game's own lives).
@@ -68,6 +73,7 @@ void PlaySetToTheEnd(const Config& c, uint32_t seed, int32_t onlyBoards = -1) {
   ASSERT_EQ(boardSet.boardCount, c.boards);
   h.Begin();
   AutoPlayer player(seed * 7919u + 1u);
+  if (onlyBoards < 0) player.seekBricksAfterMs = kSeekBricksAfterMs;
   AutoRunConfig config;
   if (c.cycled) config.frameLengths = {16, 16, 33, 9};
   config.stopAfterBoards = onlyBoards;

@@ -56,7 +56,16 @@ AutoRunResult RunAutoGame(PlayHarness& h, AutoPlayer& player, const AutoRunConfi
     } else if (play.game.playClock - boardStartClock > config.maxPlayMsPerBoard) {
       std::ostringstream s;
       s << "board " << board << " not finished in " << config.maxPlayMsPerBoard << " ms (seed " << h.Options().seed
-        << ")";
+        << "), " << boardSet.CountBreakableBricks() << " bricks left:";
+      // Where they are (column,row=cell), so a board that cannot be finished
+      // shows why.
+      for (int32_t c = 0; c < boardSet.columns; ++c) {
+        for (int32_t row = 0; row < BoardRecord::kRows; ++row) {
+          const int32_t v = h.Cell(c, row);
+          if (v < 0 || (v >= 1 && v <= 999 && boardSet.GetBrickType(v) != kBrickInvin))
+            s << " " << c << "," << row << "=" << v;
+        }
+      }
       result.failure = s.str();
       break;
     }
