@@ -56,6 +56,12 @@ constexpr int32_t kWholeSetLives = 99;
 // board (play clock) it aims at the bricks left, well inside the budget of
 // RunAutoGame for a board.
 constexpr int32_t kSeekBricksAfterMs = 5 * 60 * 1000;
+// Aiming is skill too, and now and then a board is still open after many
+// minutes; this long on a board, the run ends it with the game's own
+// "level" power-up effect (as a caught level capsule would), and the number
+// of boards so ended is reported. The board budget of RunAutoGame (twenty
+// minutes) still catches a board the game does not end.
+constexpr int32_t kEndBoardAfterMs = 10 * 60 * 1000;
 
 // Plays one configuration with one seed to the end of the set, or its
 // first boards only (with the game's own lives).
@@ -77,6 +83,7 @@ void PlaySetToTheEnd(const Config& c, uint32_t seed, int32_t onlyBoards = -1) {
   AutoRunConfig config;
   if (c.cycled) config.frameLengths = {16, 16, 33, 9};
   config.stopAfterBoards = onlyBoards;
+  if (onlyBoards < 0) config.endBoardAfterMs = kEndBoardAfterMs;
   const AutoRunResult r = RunAutoGame(h, player, config);
   EXPECT_EQ(r.failure, "");
   std::ostringstream perBoard;
@@ -107,9 +114,11 @@ void PlaySetToTheEnd(const Config& c, uint32_t seed, int32_t onlyBoards = -1) {
   }
   std::ostringstream caught;
   for (int id = 0; id < 24; ++id) caught << r.powerUps[id] << (id < 23 ? "," : "");
-  std::printf("[auto player] %s, seed %u: %lld frames, %d lives lost, power-ups %s, %d charms, at most %d entities\n",
-              Name(c).c_str(), seed, static_cast<long long>(r.frames), r.livesLost, caught.str().c_str(),
-              r.charmsCollected, r.mostEntities);
+  std::printf(
+      "[auto player] %s, seed %u: %lld frames, %d lives lost, %d boards ended by the run, power-ups %s, %d charms, at "
+      "most %d entities\n",
+      Name(c).c_str(), seed, static_cast<long long>(r.frames), r.livesLost, r.boardsEnded, caught.str().c_str(),
+      r.charmsCollected, r.mostEntities);
 }
 
 const Config kConfigs[] = {

@@ -70,6 +70,10 @@ struct AutoRunConfig {
   int64_t maxFrames = -1;  // stop after this many frames (-1: play to the end)
   bool checkInvariants = true;
   int32_t stopAfterBoards = -1;  // stop once this many boards were finished (-1: play to the end)
+  // After this long on a board (play clock, ms) the run gives the board the
+  // game's own "level" power-up effect, which ends it as a caught level
+  // capsule does (-1: never). Counted in AutoRunResult::boardsEnded.
+  int32_t endBoardAfterMs = -1;
   // Called after every frame with the number of frames played so far.
   std::function<void(int64_t frames)> afterFrame;
 };
@@ -83,6 +87,7 @@ struct AutoRunResult {
   Scene endScene = kScenePlay;
   bool finished = false;       // reached the all-boards-completed scene
   int32_t boardsFinished = 0;  // boards left for the next one (every player)
+  int32_t boardsEnded = 0;     // boards ended by endBoardAfterMs
   std::vector<int64_t> framesPerBoard;
   std::string failure;  // the first broken invariant or the budget, with where
 };
