@@ -49,12 +49,11 @@ void PrintTo(const Config& c, std::ostream* os) { *os << Name(c); }
 // now and then (three lives end some seeds' games after a few boards), and
 // these runs show what the game does when a set is played to its end: every
 // board completed, the achievement, the charms file. So the players start
-// with more lives than any seed here loses; the lives lost are reported.
+// with far more lives than a run here loses; the lives lost are reported.
 constexpr int32_t kWholeSetLives = 99;
-// The player keeps the balls up at random angles, which leaves now and then
-// a few bricks in a corner it hardly ever reaches; after this long on a
-// board (play clock) it aims at the bricks left, well inside the budget of
-// RunAutoGame for a board.
+// The player keeps the balls up at random angles, which now and then
+// leaves a group of bricks it hardly ever reaches; after this long on a
+// board (play clock) it aims at the bricks left.
 constexpr int32_t kSeekBricksAfterMs = 5 * 60 * 1000;
 // Aiming is skill too, and now and then a board is still open after many
 // minutes; this long on a board, the run ends it with the game's own
@@ -136,7 +135,10 @@ class AutoPlayerSets : public testing::TestWithParam<Config> {};
 
 #ifdef VANTREL_LONG_RUNS
 // The whole set, one seed and then eight, per configuration (the "long"
-// label: a set is about a hundred thousand frames).
+// label: a set is one to four hundred thousand frames), with the lives and
+// the board limits above: the game completes every board for every player,
+// unlocks the set's achievement once, keeps each charm collected in the
+// charms file and, by its mode, deals none of the power-ups it leaves out.
 TEST_P(AutoPlayerSets, PlaysTheSetToTheEnd) { PlaySetToTheEnd(GetParam(), 1); }
 TEST_P(AutoPlayerSets, PlaysTheSetToTheEndWithEightSeeds) {
   for (uint32_t seed = 2; seed <= 9; ++seed) PlaySetToTheEnd(GetParam(), seed);
