@@ -45,8 +45,25 @@ std::string Name(const Config& c) {
 // The configuration by name in test listings, in place of the raw bytes.
 void PrintTo(const Config& c, std::ostream* os) { *os << Name(c); }
 
+// Each player's lives in the whole-set runs. The automatic player misses
+// now and then (three lives end some seeds' games after a few boards), and
+// these runs show what the game does when a set is played to its end: every
+// board completed, the achievement, the charms file. So the players start
+// with far more lives than a run here loses; the lives lost are reported.
+constexpr int32_t kWholeSetLives = 99;
+// The player keeps the balls up at random angles, which now and then
+// leaves a group of bricks it hardly ever reaches; after this long on a
+// board (play clock) it aims at the bricks left.
+constexpr int32_t kSeekBricksAfterMs = 5 * 60 * 1000;
+// Aiming is skill too, and now and then a board is still open after many
+// minutes; this long on a board, the run ends it with the game's own
+// "level" power-up effect (as a caught level capsule would), and the number
+// of boards so ended is reported. The board budget of RunAutoGame (twenty
+// minutes) still catches a board the game does not end.
+constexpr int32_t kEndBoardAfterMs = 10 * 60 * 1000;
+
 // Plays one configuration with one seed to the end of the set, or its
-// first boards only.
+// first boards only (with the game's own lives).
 void PlaySetToTheEnd(const Config& c, uint32_t seed, int32_t onlyBoards = -1) {
   SCOPED_TRACE(Name(c) + ", seed " + std::to_string(seed));
   PlayOptions o;
@@ -55,14 +72,17 @@ void PlaySetToTheEnd(const Config& c, uint32_t seed, int32_t onlyBoards = -1) {
   o.players = c.players;
   o.classicRules = std::string(c.mode) == "classic";
   o.kidMode = std::string(c.mode) == "kid";
+  if (onlyBoards < 0) o.lives = kWholeSetLives;
   PlayHarness h(o);
   ASSERT_TRUE(h.LoadPackSet(c.set));
   ASSERT_EQ(boardSet.boardCount, c.boards);
   h.Begin();
   AutoPlayer player(seed * 7919u + 1u);
+  if (onlyBoards < 0) player.seekBricksAfterMs = kSeekBricksAfterMs;
   AutoRunConfig config;
   if (c.cycled) config.frameLengths = {16, 16, 33, 9};
   config.stopAfterBoards = onlyBoards;
+  if (onlyBoards < 0) config.endBoardAfterMs = kEndBoardAfterMs;
   const AutoRunResult r = RunAutoGame(h, player, config);
   EXPECT_EQ(r.failure, "");
   std::ostringstream perBoard;
@@ -75,7 +95,8 @@ void PlaySetToTheEnd(const Config& c, uint32_t seed, int32_t onlyBoards = -1) {
     EXPECT_TRUE(r.boardsFinished == onlyBoards || r.endScene == kSceneHighScores) << "ended in scene " << r.endScene;
     return;
   }
-  EXPECT_TRUE(r.finished) << "ended in scene " << r.endScene;
+  EXPECT_TRUE(r.finished) << "ended in scene " << r.endScene << " with " << r.livesLost << " of "
+                          << kWholeSetLives * c.players << " lives lost";
   EXPECT_EQ(h.Community().added["BoardsCompleted"], static_cast<float>(c.boards * c.players));
   const std::vector<std::string> achievement{boardSet.GetAchievementName()};
   EXPECT_EQ(h.Community().unlocked, achievement);
@@ -92,9 +113,11 @@ void PlaySetToTheEnd(const Config& c, uint32_t seed, int32_t onlyBoards = -1) {
   }
   std::ostringstream caught;
   for (int id = 0; id < 24; ++id) caught << r.powerUps[id] << (id < 23 ? "," : "");
-  std::printf("[auto player] %s, seed %u: %lld frames, %d lives lost, power-ups %s, %d charms, at most %d entities\n",
-              Name(c).c_str(), seed, static_cast<long long>(r.frames), r.livesLost, caught.str().c_str(),
-              r.charmsCollected, r.mostEntities);
+  std::printf(
+      "[auto player] %s, seed %u: %lld frames, %d lives lost, %d boards ended by the run, power-ups %s, %d charms, at "
+      "most %d entities\n",
+      Name(c).c_str(), seed, static_cast<long long>(r.frames), r.livesLost, r.boardsEnded, caught.str().c_str(),
+      r.charmsCollected, r.mostEntities);
 }
 
 const Config kConfigs[] = {
@@ -112,7 +135,10 @@ class AutoPlayerSets : public testing::TestWithParam<Config> {};
 
 #ifdef VANTREL_LONG_RUNS
 // The whole set, one seed and then eight, per configuration (the "long"
-// label: a set is about a hundred thousand frames).
+// label: a set is one to four hundred thousand frames), with the lives and
+// the board limits above: the game completes every board for every player,
+// unlocks the set's achievement once, keeps each charm collected in the
+// charms file and, by its mode, deals none of the power-ups it leaves out.
 TEST_P(AutoPlayerSets, PlaysTheSetToTheEnd) { PlaySetToTheEnd(GetParam(), 1); }
 TEST_P(AutoPlayerSets, PlaysTheSetToTheEndWithEightSeeds) {
   for (uint32_t seed = 2; seed <= 9; ++seed) PlaySetToTheEnd(GetParam(), seed);

@@ -5,6 +5,7 @@
 
 #include "game/game_globals.h"
 #include "game/play/ball_sprite.h"
+#include "game/play/ball_tuning.h"
 #include "game/play/brick_hits.h"
 #include "game/play/entities.h"
 #include "game/play/entity_behaviour.h"
@@ -35,7 +36,49 @@ void AutoPlayer::Reset(uint32_t seed) {
   launchWait_ = -1;
   holding_ = 0;
   frame_ = 0;
+  board_ = player_ = -1;
+  boardStart_ = 0;
   lastPrediction = -1.0f;
+}
+
+float AutoPlayer::SeekOffset(float x, float radius) {
+  const float left = static_cast<float>(boardSet.GetBoardLeft());
+  // The lowest breakable brick with nothing under it in its column.
+  int32_t column = -1, row = -1;
+  float best = 1e9f;
+  for (int32_t c = 0; c < boardSet.columns; ++c) {
+    for (int32_t r = BoardRecord::kRows - 1; r >= 0; --r) {
+      const int32_t v = boardSet.GetCell(c, r);
+      if (v == 0) continue;
+      const bool breakable = v < 0 || (v <= 999 && boardSet.GetBrickType(v) != kBrickInvin);
+      const float cx = left + static_cast<float>(c * kCellWidth + kCellWidth / 2);
+      if (breakable && (r > row || (r == row && std::fabs(cx - x) < best))) {
+        column = c;
+        row = r;
+        best = std::fabs(cx - x);
+      }
+      break;  // the cells above are covered
+    }
+  }
+  if (column < 0) return aimOffset_;
+  const float targetX = left + static_cast<float>(column * kCellWidth + kCellWidth / 2);
+  const float rise = kPaddleRestLine - static_cast<float>(kBoardTop + (row + 1) * BoardSet::kCellHeight);
+  float offset = aimOffset_;
+  float miss = 1e9f;
+  for (int32_t k = -18; k <= 18; ++k) {
+    const float o = static_cast<float>(k) * 0.05f;
+    const float angle = o * ball_tuning::kMaxBounceAngle;
+    const float t = rise / std::max(0.05f, std::cos(angle));
+    const float at = FoldedX(x, std::sin(angle), t, left + radius,
+                             static_cast<float>(program.screenWidth) - left - radius);
+    if (std::fabs(at - targetX) < miss) {
+      miss = std::fabs(at - targetX);
+      offset = o;
+    }
+  }
+  // A little of the random offset, so a ball that comes back to the same
+  // place does not follow the same path again.
+  return offset + aimOffset_ / 12.0f;
 }
 
 float AutoPlayer::Uniform(float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng_); }
@@ -81,12 +124,18 @@ AutoInput AutoPlayer::Decide() {
   }
 
   float aimX = play.paddleX;
+  if (board_ != boardSet.currentBoard || player_ != play.game.currentPlayer) {
+    board_ = boardSet.currentBoard;
+    player_ = play.game.currentPlayer;
+    boardStart_ = play.game.playClock;
+  }
+  const bool seeking = seekBricksAfterMs >= 0 && play.game.playClock - boardStart_ > seekBricksAfterMs;
   if (target) {
     const float r = static_cast<float>(kBallDiameters[std::clamp(target->value, 0, 2)]) / 2.0f;
     const float x = FoldedX(target->x, target->vx, soonest, left + r,
                             static_cast<float>(program.screenWidth) - left - r);
     lastPrediction = x;
-    aimX = x - aimOffset_ * halfWidth;
+    aimX = x - (seeking ? SeekOffset(x, r) : aimOffset_) * halfWidth;
   } else if (lowest) {
     lastPrediction = -1.0f;
     aimX = lowest->x;

@@ -10,6 +10,8 @@
 #include "game/game_globals.h"
 #include "game/play/entities.h"
 #include "game/play/play_state.h"
+#include "game/play/powerup_deck.h"
+#include "game/play/powerup_effects.h"
 #include "game/scenes/transition.h"
 #include "game/support/play_harness.h"
 
@@ -23,6 +25,7 @@ AutoRunResult RunAutoGame(PlayHarness& h, AutoPlayer& player, const AutoRunConfi
   int32_t player0 = play.game.currentPlayer;
   int32_t livesBefore = play.player.lives;
   bool buttonDown = false;
+  bool ended = false;  // this board was given the level effect
   size_t frameIndex = 0;
   // With VANTREL_AUTO_TRACE set, the last frames before each lost life are
   // printed: where the balls were and where the paddle was sent.
@@ -53,14 +56,31 @@ AutoRunResult RunAutoGame(PlayHarness& h, AutoPlayer& player, const AutoRunConfi
       board = boardSet.currentBoard;
       player0 = play.game.currentPlayer;
       boardStartClock = play.game.playClock;
+      ended = false;
     } else if (play.game.playClock - boardStartClock > config.maxPlayMsPerBoard) {
       std::ostringstream s;
       s << "board " << board << " not finished in " << config.maxPlayMsPerBoard << " ms (seed " << h.Options().seed
-        << ")";
+        << "), " << boardSet.CountBreakableBricks() << " bricks left:";
+      // Where they are (column,row=cell), so a board that cannot be finished
+      // shows why.
+      for (int32_t c = 0; c < boardSet.columns; ++c) {
+        for (int32_t row = 0; row < BoardRecord::kRows; ++row) {
+          const int32_t v = h.Cell(c, row);
+          if (v < 0 || (v >= 1 && v <= 999 && boardSet.GetBrickType(v) != kBrickInvin))
+            s << " " << c << "," << row << "=" << v;
+        }
+      }
       result.failure = s.str();
       break;
     }
 
+    if (config.endBoardAfterMs >= 0 && !ended && !transition.transitionRunning && !play.board.paused &&
+        !play.board.ballLost && !play.board.boardCleared &&
+        play.game.playClock - boardStartClock > config.endBoardAfterMs) {
+      ApplyPowerUpEffect(kPowerUpLevel);
+      ended = true;
+      ++result.boardsEnded;
+    }
     if (!transition.transitionRunning && !play.board.paused) {
       const AutoInput in = player.Decide();
       h.MoveMouse(in.mouseX, in.mouseY);

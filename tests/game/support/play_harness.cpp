@@ -23,6 +23,7 @@
 #include "game/play/game_flow.h"
 #include "game/play/play_frame.h"
 #include "game/play/play_state.h"
+#include "game/play/player_state.h"
 #include "game/play/powerup_deck.h"
 #include "game/scenes/options.h"
 #include "game/scenes/transition.h"
@@ -142,6 +143,12 @@ void PlayHarness::Begin() {
   std::sort(startCells_.begin(), startCells_.end());
   startCells_.erase(std::unique(startCells_.begin(), startCells_.end()), startCells_.end());
   StartGame();
+  if (options_.lives > 0) {
+    // The same lives in the current run and in every player's slot, as a
+    // game start leaves them; the boards and the rules stay the game's.
+    play.player.lives = options_.lives;
+    for (int32_t p = 0; p < ActivePlayerCount(); ++p) playerSlots[p].run.lives = options_.lives;
+  }
   program.sceneNumber = kScenePlay;
   Step(16);  // the board's first frame starts the transition
   SkipTransition();

@@ -30,6 +30,9 @@ struct PlayOptions {
   bool classicRules = false;
   bool kidMode = false;
   bool showScores = true;
+  // Every player's lives when the game starts, written into the players'
+  // runs after the game's own start; 0 keeps the game's own number.
+  int32_t lives = 0;
 };
 
 class PlayHarness {
@@ -53,7 +56,8 @@ class PlayHarness {
   // The brick number a letter stands for.
   int32_t Brick(char letter) const;
 
-  // StartGame, scene 4, the board's first frame and its transition.
+  // StartGame (then the stated lives), scene 4, the board's first frame and
+  // its transition.
   void Begin();
   // One frame of ms (9..50) through the program's loop.
   void Step(int32_t ms = 16);
