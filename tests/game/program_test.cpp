@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "platform/settings.h"
+#include "support/child_process.h"
 #include "support/test_support.h"
 
 namespace fs = boost::filesystem;
@@ -50,24 +51,9 @@ Child Start(const fs::path& folder, const std::string& name) {
 }
 
 // The exit status, or 1000 + signal when a signal ended it; -1 on timeout.
-int Wait(const Child& child, int seconds = 30) {
-  for (int i = 0; i < seconds * 20; ++i) {
-    int status = 0;
-    const pid_t done = waitpid(child.pid, &status, WNOHANG);
-    if (done == child.pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  kill(child.pid, SIGKILL);
-  waitpid(child.pid, nullptr, 0);
-  return -1;
-}
+int Wait(const Child& child) { return vantrel::test::WaitForChild(child.pid, 30000); }
 
-std::string Read(const fs::path& path) {
-  std::ifstream in(path.string());
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+std::string Read(const fs::path& path) { return vantrel::test::ReadText(path); }
 
 // Waits until the child's debug output shows running frames.
 bool WaitForFrames(const Child& child) {

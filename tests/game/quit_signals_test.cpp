@@ -33,6 +33,7 @@
 #include "platform/clock.h"
 #include "platform/sdl/sdl_window.h"
 #include "platform/seal/seal.h"
+#include "support/child_process.h"
 #include "support/silent_display.h"
 #include "support/test_support.h"
 
@@ -181,27 +182,6 @@ bool Readable(int fd) {
   return n == 1;
 }
 
-// The child's exit status, or 1000 + the signal that ended it; -1 when it
-// has not ended within kGuardMs (it is killed then).
-int WaitFor(pid_t child) {
-  for (int waited = 0; waited < kGuardMs; waited += 20) {
-    int status = 0;
-    if (waitpid(child, &status, WNOHANG) == child)
-      return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  kill(child, SIGKILL);
-  waitpid(child, nullptr, 0);
-  return -1;
-}
-
-std::string Read(const fs::path& path) {
-  std::ifstream in(path.string());
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 TEST(QuitSignals, EndTheGameThroughItsShutdownWhereverItIs) {
   struct Case {
     const char* name;
@@ -254,7 +234,7 @@ TEST(QuitSignals, EndTheGameThroughItsShutdownWhereverItIs) {
     }
     const bool boxShown = !display || (there && Readable(boxOpen[0]));
     if (there && boxShown) kill(child, c.signal);
-    const int status = WaitFor(child);
+    const int status = vantrel::test::WaitForChild(child, kGuardMs);
     if (display) {
       ASSERT_EQ(write(done[1], "x", 1), 1);
       server.join();
@@ -272,7 +252,7 @@ TEST(QuitSignals, EndTheGameThroughItsShutdownWhereverItIs) {
       EXPECT_FALSE(display->guardFired);
     }
     // The settings of the session, whole and alone in their folder.
-    const std::string stored = Read(SettingsFile(folder));
+    const std::string stored = vantrel::test::ReadText(SettingsFile(folder));
     for (const char* name : {"FullScreen", "SwapStereo", "KidMode", "BackgroundStyle", "UseInGameMods",
                              "CommunityBoards", "ClassicRules", "ClassicTextures", "ShowScores"})
       EXPECT_NE(stored.find(std::string("\"") + name + "\"=dword:"), std::string::npos) << name;
