@@ -177,13 +177,6 @@ bool OpenWindowAndDisplay() {
 
 namespace {
 
-// A copy of a needed graphic that is there but does not load (a damaged or
-// foreign file in a player's or a Workshop item's folder) is passed over
-// for the next copy of that name in the search order.
-void ReportRefusedCopy(const fs::path& path) {
-  DebugPrint("Graphic file passed over: " + path.string() + " does not load\n");
-}
-
 bool LoadPicture(Image& image, const fs::path& path, bool fromOpenFile) {
   if (fromOpenFile) {
     FILE* file = dataFiles.Open(path);
@@ -207,7 +200,7 @@ bool LoadNeededImageSet(ImageSet& set, const char* name) {
     const bool loaded = set.Load(file);
     dataFiles.Close();
     if (loaded) return true;
-    ReportRefusedCopy(path);
+    ReportPassedOverGraphic(path);
   }
   ShowFileError(opened ? "Could not load needed graphic file: %s!" : "Could not find needed graphic file: %s!", name);
   return false;
@@ -216,7 +209,7 @@ bool LoadNeededImageSet(ImageSet& set, const char* name) {
 bool LoadNeededPicture(Image& image, const char* name, bool fromOpenFile) {
   for (const fs::path& path : dataFiles.FindAllFiles(name, true)) {
     if (LoadPicture(image, path, fromOpenFile)) return true;
-    ReportRefusedCopy(path);
+    ReportPassedOverGraphic(path);
   }
   ShowFileError("Could not find needed graphic file: %s!", name);
   return false;
@@ -234,7 +227,7 @@ bool CheckNeededPicture(Image& image, const char* name) {
       return true;
     }
     if (LoadPicture(image, copies[i], false)) return true;
-    ReportRefusedCopy(copies[i]);
+    ReportPassedOverGraphic(copies[i]);
   }
   ShowFileError("Could not find needed graphic file: %s!", name);
   return false;

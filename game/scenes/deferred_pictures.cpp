@@ -34,6 +34,10 @@ DeferredPicture* Find(const Image& image) {
 
 }  // namespace
 
+void ReportPassedOverGraphic(const boost::filesystem::path& path) {
+  DebugPrint("Graphic file passed over: " + path.string() + " does not load\n");
+}
+
 void DeferPicture(Image& image, const std::vector<boost::filesystem::path>& paths, const char* name, bool needed) {
   DeferredPicture picture{&image, paths, name ? name : "", needed, false};
   if (DeferredPicture* d = Find(image)) {
@@ -56,7 +60,7 @@ void UsePicture(Image& image) {
     image.Free();
     image.LoadWithGdiplus(d->paths[i]);
     loaded = image.pixels && image.width > 0 && image.height > 0;
-    if (!loaded) DebugPrint("Graphic file passed over: " + d->paths[i].string() + " does not load\n");
+    if (!loaded) ReportPassedOverGraphic(d->paths[i]);
     // The next decoding (after a change of display) starts at the copy that
     // decoded.
     if (loaded) d->paths.erase(d->paths.begin(), d->paths.begin() + std::ptrdiff_t(i));
