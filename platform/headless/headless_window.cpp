@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace plat::headless {
 
@@ -64,6 +65,8 @@ HeadlessWindow::HeadlessWindow(HeadlessWindowSystem* system, const WindowDesc& d
 void HeadlessWindow::ResizeImage() {
   WindowRect c = ClientRect();
   if (c.right == image_.width && c.bottom == image_.height) return;
+  // Every pixel is unpainted again, a waiting present's too.
+  pending_.waiting = false;
   image_.width = c.right;
   image_.height = c.bottom;
   image_.pixels.assign(static_cast<size_t>(image_.width) * image_.height, kUnpainted);
@@ -189,6 +192,60 @@ bool HeadlessWindow::Present(const PresentBuffer& buffer, const WindowRect& targ
                              int blackCount) {
   if (!alive_ || !buffer.Usable()) return false;
   ResizeImage();
+  if (blackCount < 0 || !black) blackCount = 0;
+  auto same = [](const WindowRect& a, const WindowRect& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+  };
+  const bool sameRects = same(pending_.target, target) && pending_.black.size() == static_cast<size_t>(blackCount) &&
+                         std::equal(black, black + blackCount, pending_.black.begin(), same);
+  if (!sameRects) PaintPending();
+  PendingPresent& p = pending_;
+  const size_t pixelBytes = static_cast<size_t>(buffer.bitsPerPixel / 8);
+  const size_t rowBytes = static_cast<size_t>(buffer.width) * pixelBytes;
+  auto copy = [&](int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    for (int32_t y = y0; y < y1; ++y)
+      std::memcpy(&p.bits[rowBytes * y + pixelBytes * x0],
+                  buffer.bits + static_cast<size_t>(buffer.pitch) * y + pixelBytes * x0, pixelBytes * (x1 - x0));
+  };
+  // The copy holds the buffer as last presented; a present of the same
+  // buffer that lists what changed since then copies only that, as a real
+  // window sends only that.
+  if (buffer.changed && buffer.bits == p.source && buffer.width == p.width && buffer.height == p.height &&
+      buffer.pitch == p.sourcePitch && buffer.bitsPerPixel == p.bitsPerPixel) {
+    for (int32_t i = 0; i < buffer.changedCount; ++i) {
+      const WindowRect& r = buffer.changed[i];
+      const int32_t x0 = std::max(r.left, 0), y0 = std::max(r.top, 0);
+      const int32_t x1 = std::min(r.right, buffer.width), y1 = std::min(r.bottom, buffer.height);
+      if (x1 > x0 && y1 > y0) copy(x0, y0, x1, y1);
+    }
+  } else {
+    p.bits.resize(rowBytes * buffer.height);
+    copy(0, 0, buffer.width, buffer.height);
+  }
+  p.source = buffer.bits;
+  p.sourcePitch = buffer.pitch;
+  p.width = buffer.width;
+  p.height = buffer.height;
+  p.bitsPerPixel = buffer.bitsPerPixel;
+  if (buffer.bitsPerPixel == 8) std::memcpy(p.palette, buffer.palette, sizeof p.palette);
+  p.target = target;
+  p.black.assign(black, black + blackCount);
+  p.waiting = true;
+  ++presentCount_;
+  return true;
+}
+
+void HeadlessWindow::PaintPending() const {
+  if (!pending_.waiting) return;
+  pending_.waiting = false;
+  PresentBuffer buffer;
+  buffer.bits = pending_.bits.data();
+  buffer.width = pending_.width;
+  buffer.height = pending_.height;
+  buffer.pitch = pending_.width * (pending_.bitsPerPixel / 8);
+  buffer.bitsPerPixel = pending_.bitsPerPixel;
+  buffer.palette = pending_.palette;
+  const WindowRect& target = pending_.target;
   const int32_t tw = target.right - target.left;
   const int32_t th = target.bottom - target.top;
   if (tw > 0 && th > 0) {
@@ -208,16 +265,14 @@ bool HeadlessWindow::Present(const PresentBuffer& buffer, const WindowRect& targ
       for (int32_t x = x0; x < x1; ++x) out[x] = row[columns[x - x0]];
     }
   }
-  for (int i = 0; black && i < blackCount; ++i) {
-    const int32_t x0 = std::max(0, black[i].left), x1 = std::min(image_.width, black[i].right);
-    const int32_t y0 = std::max(0, black[i].top), y1 = std::min(image_.height, black[i].bottom);
+  for (const WindowRect& b : pending_.black) {
+    const int32_t x0 = std::max(0, b.left), x1 = std::min(image_.width, b.right);
+    const int32_t y0 = std::max(0, b.top), y1 = std::min(image_.height, b.bottom);
     for (int32_t y = y0; y < y1; ++y) {
       uint32_t* out = &image_.pixels[static_cast<size_t>(y) * image_.width];
       std::fill(out + x0, out + std::max(x0, x1), 0xFF000000u);
     }
   }
-  ++presentCount_;
-  return true;
 }
 
 void HeadlessWindow::UserResize(int32_t clientWidth, int32_t clientHeight) {

@@ -87,8 +87,12 @@ class HeadlessWindow : public BackendWindow {
   void ShowNormal() override { Show(false); }
   void ShowMaximised() override { Show(true); }
 
-  // What the tests look at.
-  const ClientImage& LastPresented() const { return image_; }
+  // What the tests look at. The picture is as of this call: after another
+  // present, ask again.
+  const ClientImage& LastPresented() const {
+    PaintPending();
+    return image_;
+  }
   int PresentCount() const { return presentCount_; }
   const std::string& Title() const { return title_; }
   int32_t IconId() const { return iconId_; }
@@ -110,6 +114,25 @@ class HeadlessWindow : public BackendWindow {
   void Close() override;
   void ResizeImage();
   void PostSize(uint32_t kind);
+  void PaintPending() const;
+
+  // The last present, kept as it was given (a copy of the buffer) and
+  // painted into the image only when something looks at it or a present
+  // with other rectangles follows: most frames are never looked at, and a
+  // present onto the same target and black rectangles paints every pixel
+  // the one before it painted.
+  struct PendingPresent {
+    bool waiting = false;
+    std::vector<uint8_t> bits;        // rows packed, top row first
+    const uint8_t* source = nullptr;  // the buffer it was copied from
+    int32_t sourcePitch = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t bitsPerPixel = 0;
+    uint8_t palette[256][4] = {};
+    WindowRect target{};
+    std::vector<WindowRect> black;
+  };
 
   HeadlessWindowSystem* system_;
   std::string title_;
@@ -126,7 +149,8 @@ class HeadlessWindow : public BackendWindow {
   bool minimised_ = false;
   bool confined_ = false;
   int presentCount_ = 0;
-  ClientImage image_;
+  mutable PendingPresent pending_;
+  mutable ClientImage image_;
   TimerList timers_;
 };
 

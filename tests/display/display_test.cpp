@@ -419,7 +419,7 @@ TEST_F(DisplayTest, DirtyPresentCopiesOnlyListedRectangles) {
   EXPECT_EQ(img.At(40, 20), 0xFF000000u);
   // An empty list with the dirty flag presents the whole buffer.
   ASSERT_EQ(display.Present(kPresentDirtyOnly), 1);
-  EXPECT_EQ(img.At(40, 20), 0xFFFFFFFFu);
+  EXPECT_EQ(Win()->LastPresented().At(40, 20), 0xFFFFFFFFu);
 }
 
 TEST_F(DisplayTest, PresentScaledToClientStaysInsideTheBuffer) {
