@@ -44,6 +44,7 @@ test: deps
 	cmake --preset default
 	cmake --build --preset default -j $(JOBS)
 	ctest --preset default
+	ctest --preset long
 	$(call fresh_generator,build-asan)
 	cmake --preset asan
 	cmake --build --preset asan -j $(JOBS)
