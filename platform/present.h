@@ -1,6 +1,7 @@
 #pragma once
 // What a window is given to show: a finished buffer in one of the back
 // buffer's layouts, top row first.
+#include <algorithm>
 #include <cstdint>
 
 #include "platform/window_placement.h"
@@ -20,6 +21,13 @@ struct PresentBuffer {
   // window may send only these when what it shows came from this buffer.
   const WindowRect* changed = nullptr;
   int32_t changedCount = 0;
+
+  // Changed rectangle i clipped to the buffer: empty (right <= left or
+  // bottom <= top) where it lies outside.
+  WindowRect ChangedInBuffer(int32_t i) const {
+    const WindowRect& r = changed[i];
+    return {std::max(r.left, 0), std::max(r.top, 0), std::min(r.right, width), std::min(r.bottom, height)};
+  }
 
   bool Usable() const {
     if (!bits || width <= 0 || height <= 0) return false;

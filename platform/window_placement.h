@@ -11,6 +11,8 @@ struct WindowRect {
   int32_t top = 0;
   int32_t right = 0;
   int32_t bottom = 0;
+
+  bool operator==(const WindowRect&) const = default;
 };
 
 class WindowPlacement {

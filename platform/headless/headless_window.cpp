@@ -193,11 +193,8 @@ bool HeadlessWindow::Present(const PresentBuffer& buffer, const WindowRect& targ
   if (!alive_ || !buffer.Usable()) return false;
   ResizeImage();
   if (blackCount < 0 || !black) blackCount = 0;
-  auto same = [](const WindowRect& a, const WindowRect& b) {
-    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-  };
-  const bool sameRects = same(pending_.target, target) && pending_.black.size() == static_cast<size_t>(blackCount) &&
-                         std::equal(black, black + blackCount, pending_.black.begin(), same);
+  const bool sameRects = pending_.target == target &&
+                         std::equal(black, black + blackCount, pending_.black.begin(), pending_.black.end());
   if (!sameRects) PaintPending();
   PendingPresent& p = pending_;
   const size_t pixelBytes = static_cast<size_t>(buffer.bitsPerPixel / 8);
@@ -213,10 +210,8 @@ bool HeadlessWindow::Present(const PresentBuffer& buffer, const WindowRect& targ
   if (buffer.changed && buffer.bits == p.source && buffer.width == p.width && buffer.height == p.height &&
       buffer.pitch == p.sourcePitch && buffer.bitsPerPixel == p.bitsPerPixel) {
     for (int32_t i = 0; i < buffer.changedCount; ++i) {
-      const WindowRect& r = buffer.changed[i];
-      const int32_t x0 = std::max(r.left, 0), y0 = std::max(r.top, 0);
-      const int32_t x1 = std::min(r.right, buffer.width), y1 = std::min(r.bottom, buffer.height);
-      if (x1 > x0 && y1 > y0) copy(x0, y0, x1, y1);
+      const WindowRect r = buffer.ChangedInBuffer(i);
+      if (r.right > r.left && r.bottom > r.top) copy(r.left, r.top, r.right, r.bottom);
     }
   } else {
     p.bits.resize(rowBytes * buffer.height);

@@ -259,12 +259,7 @@ class SdlWindow : public BackendWindow {
     int32_t clientWidth = 0, clientHeight = 0;
     bool direct = false;
     const void* surface = nullptr;
-    bool operator==(const Shown& o) const {
-      return bits == o.bits && width == o.width && height == o.height && pitch == o.pitch &&
-             bitsPerPixel == o.bitsPerPixel && target.left == o.target.left && target.top == o.target.top &&
-             target.right == o.target.right && target.bottom == o.target.bottom && clientWidth == o.clientWidth &&
-             clientHeight == o.clientHeight && direct == o.direct && surface == o.surface;
-    }
+    bool operator==(const Shown&) const = default;
   };
   bool PresentToSurface(const PresentBuffer& buffer, const WindowRect& target, const WindowRect* black, int blackCount,
                         Shown now);
@@ -700,10 +695,8 @@ void SdlWindow::ListChanged(const PresentBuffer& buffer, const Shown& now) {
   rects_.clear();
   if (!stale_ && now == shown_ && buffer.changed) {
     for (int32_t i = 0; i < buffer.changedCount; ++i) {
-      const WindowRect& r = buffer.changed[i];
-      const int x0 = std::max(r.left, 0), y0 = std::max(r.top, 0);
-      const int x1 = std::min(r.right, buffer.width), y1 = std::min(r.bottom, buffer.height);
-      if (x1 > x0 && y1 > y0) rects_.push_back({x0, y0, x1 - x0, y1 - y0});
+      const WindowRect r = buffer.ChangedInBuffer(i);
+      if (r.right > r.left && r.bottom > r.top) rects_.push_back({r.left, r.top, r.right - r.left, r.bottom - r.top});
     }
     return;
   }
