@@ -353,10 +353,15 @@ bool WriteFileAtomic(const fs::path& path, const void* bytes, size_t size, bool 
   // is not replaced: the save fails as writing it in place would.
   mode_t mode = 0644;
   struct stat st;
-  if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+  const bool there = ::stat(target.c_str(), &st) == 0;
+  if (there && S_ISREG(st.st_mode)) {
     mode = st.st_mode & 07777;
     if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0 && (errno == EACCES || errno == EPERM))
       return fail(EACCES, false);
+  } else if (there && !S_ISDIR(st.st_mode)) {
+    // The rename would put a regular file where the pipe or device was (a
+    // link to /dev/null, a pipe a player reads from).
+    return fail(kNotRegularFile, false);
   }
   fs::path dir = target.parent_path();
   if (dir.empty()) dir = ".";

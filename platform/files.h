@@ -92,7 +92,9 @@ struct WriteFailure {
 // it names exists (ENOENT otherwise; ELOOP for a loop). A file that is there
 // keeps its mode (a new one gets 0644), and one the process may not write
 // (no write bit for a user other than root) is left as it is: the write
-// fails with EACCES, as writing it in place would.
+// fails with EACCES, as writing it in place would. A pipe, a device or a
+// socket there (or where a link leads) is not a file to replace: the write
+// fails with kNotRegularFile and it stays.
 //
 // Before writing, the temporaries that interrupted saves of the same target
 // left beside it (".NAME.XXXXXX") are removed once they are more than a

@@ -85,7 +85,7 @@ TEST(AtomicWrites, EachKindOfTargetKeepsWhatThePlayerSetUp) {
   // stands for the base's absolute path.
   struct Plant {
     const char* path;
-    char kind;  // 'f' a file holding "old", 'l' a link, 'd' a folder
+    char kind;  // 'f' a file holding "old", 'l' a link, 'd' a folder, 'p' a pipe
     const char* text = "";
     mode_t mode = 0644;
   };
@@ -129,6 +129,13 @@ TEST(AtomicWrites, EachKindOfTargetKeepsWhatThePlayerSetUp) {
        nullptr,
        0},
       {"folder", {{"saves/save.dat", 'd'}, {"saves/save.dat/inside", 'f'}}, EISDIR, nullptr, 0},
+      {"pipe", {{"saves/save.dat", 'p'}}, plat::kNotRegularFile, nullptr, 0},
+      {"link to a pipe",
+       {{"saves/save.dat", 'l', "../elsewhere/pipe"}, {"elsewhere/pipe", 'p'}},
+       plat::kNotRegularFile,
+       nullptr,
+       0},
+      {"link to /dev/null", {{"saves/save.dat", 'l', "/dev/null"}}, plat::kNotRegularFile, nullptr, 0},
   };
   const vantrel::test::PlayerMayEnter enter;
   for (const Row& row : rows) {
@@ -144,6 +151,8 @@ TEST(AtomicWrites, EachKindOfTargetKeepsWhatThePlayerSetUp) {
       } else if (p.kind == 'l') {
         const std::string text = p.text[0] == '@' ? base.string() + (p.text + 1) : p.text;
         fs::create_symlink(text, at);
+      } else if (p.kind == 'p') {
+        ASSERT_EQ(mkfifo(at.c_str(), 0644), 0);
       } else {
         fs::create_directories(at);
       }
@@ -170,8 +179,13 @@ TEST(AtomicWrites, EachKindOfTargetKeepsWhatThePlayerSetUp) {
         EXPECT_EQ(ModeOf(at), p.mode) << p.path;
       } else if (p.kind == 'd') {
         EXPECT_TRUE(fs::is_directory(fs::symlink_status(at))) << p.path;
+      } else if (p.kind == 'p') {
+        EXPECT_EQ(fs::symlink_status(at).type(), fs::fifo_file) << p.path;
       }
     }
+    struct stat null {};
+    ASSERT_EQ(stat("/dev/null", &null), 0);
+    EXPECT_TRUE(S_ISCHR(null.st_mode));
     if (row.written) {
       const fs::path at = base / row.written;
       expected.insert(row.written);
