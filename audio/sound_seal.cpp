@@ -8,9 +8,9 @@
 #include <new>
 #include <string>
 
+#include "audio/refused_file.h"
 #include "audio/wave_buffer.h"
 #include "platform/debug.h"
-#include "platform/files.h"
 
 namespace seal = plat::seal;
 
@@ -77,31 +77,9 @@ void FadeEnds(seal::Sample* s) {
   }
 }
 
-// What a refused file is, for its debug line: "sound" or "module", what the
-// library reads of that kind and the most of a file it reads.
-struct FileKind {
-  const char* name;
-  const char* format;
-  std::size_t bound;
-};
-constexpr FileKind kSoundFile{"sound", "a PCM WAVE file", seal::kMaxWaveFileBytes};
-constexpr FileKind kModuleFile{"module", "a MOD, XM or S3M module", seal::kMaxModuleFileBytes};
-
-// One debug line for a file the library refused, with the reason: what the
-// system said for a file it could not read ("not a regular file" for a pipe,
-// a device or a socket), the bound for one too large.
-void ReportRefusedFile(const FileKind& kind, const char* fileName, int result, int error) {
-  std::string reason;
-  switch (result) {
-    case seal::kFileError: reason = plat::ErrorText(error); break;
-    case seal::kTooLarge: reason = "larger than " + std::to_string(kind.bound >> 20) + " MiB"; break;
-    case seal::kBadFormat: reason = std::string("not ") + kind.format; break;
-    case seal::kNoMemory: reason = "out of memory"; break;
-    default: reason = "error " + std::to_string(result); break;
-  }
-  const std::string line = std::string("Could not load ") + kind.name + " " + fileName + ": " + reason + "\n";
-  plat::DebugOutput(line.c_str());
-}
+// The kinds of file the library loads, for the debug line of one it refused.
+constexpr audio::FileKind kSoundFile{"sound", "a PCM WAVE file", seal::kMaxWaveFileBytes};
+constexpr audio::FileKind kModuleFile{"module", "a MOD, XM or S3M module", seal::kMaxModuleFileBytes};
 
 float Distance(const float* a, const float* b) {
   const double dx = double(a[0]) - b[0], dy = double(a[1]) - b[1], dz = double(a[2]) - b[2];
@@ -248,7 +226,7 @@ bool SoundSEAL::LoadModule(const char* fileName, int32_t fileOffset, int32_t slo
   seal::Module* m = nullptr;
   const int loaded = seal::LoadModuleFile(fileName, uint32_t(fileOffset), &m);
   if (loaded != seal::kOk || !m) {
-    ReportRefusedFile(kModuleFile, fileName, loaded, errno);
+    audio::ReportRefusedFile(kModuleFile, fileName, loaded, errno);
     return false;
   }
   modules[slot] = m;
@@ -344,7 +322,7 @@ bool SoundSEAL::LoadSample(const char* fileName, int32_t fileOffset) {
   seal::Sample* s = nullptr;
   const int loaded = seal::LoadWaveFile(fileName, uint32_t(fileOffset), &s);
   if (loaded != seal::kOk || !s) {
-    ReportRefusedFile(kSoundFile, fileName, loaded, errno);
+    audio::ReportRefusedFile(kSoundFile, fileName, loaded, errno);
     // The slot stays empty but is taken, so the samples loaded after this one
     // keep the numbers their callers know them by.
     sampleSlots[sampleCount].sample = nullptr;

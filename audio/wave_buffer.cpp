@@ -6,9 +6,8 @@
 #include <cstring>
 #include <limits>
 #include <new>
-#include <string>
 
-#include "platform/debug.h"
+#include "audio/refused_file.h"
 #include "platform/files.h"
 #include "platform/seal/seal.h"
 
@@ -36,10 +35,8 @@ int64_t BytesLeft(FILE* file) {
 // the game's own WAVE loader. A stream reads only what it plays and has none.
 constexpr int64_t kMaxLoadBytes = int64_t(plat::seal::kMaxWaveFileBytes);
 
-void ReportRefused(const char* path, const std::string& reason) {
-  const std::string line = std::string("Could not load sound ") + path + ": " + reason + "\n";
-  plat::DebugOutput(line.c_str());
-}
+// What Load reads, for the debug line of a file it refused.
+constexpr audio::FileKind kWaveFile{"sound", "a WAVE file", plat::seal::kMaxWaveFileBytes};
 
 uint8_t* AllocBytes(int64_t n) {
   if (n <= 0 || n > std::numeric_limits<int32_t>::max()) return nullptr;
@@ -154,15 +151,17 @@ void WaveBuffer::TakeFrom(WaveBuffer& other) {
 
 // The loaders read into a fresh buffer and replace this one only when the file
 // was read, so a bad file leaves the previous contents as they were.
-int32_t WaveBuffer::LoadFromFile(FILE* file) {
+int WaveBuffer::ReadFrom(FILE* file) {
+  namespace seal = plat::seal;
   // A file over the bound is refused before anything is read; one whose
   // length cannot be told is held to it by what its data chunk claims.
-  if (file && BytesLeft(file) > kMaxLoadBytes) return 0;
+  if (file && BytesLeft(file) > kMaxLoadBytes) return seal::kTooLarge;
   WaveBuffer fresh;
   const int32_t size = fresh.ParseHeader(file);
-  if (size <= 0 || size > kMaxLoadBytes) return 0;
+  if (size <= 0) return seal::kBadFormat;
+  if (size > kMaxLoadBytes) return seal::kTooLarge;
   uint8_t* data = AllocBytes(size);
-  if (!data) return 0;
+  if (!data) return seal::kNoMemory;
   // Whatever a short read leaves unfilled is silence.
   std::memset(data, fresh.SilenceByte(), size_t(size));
   (void)std::fread(data, 1, size_t(size), file);
@@ -170,8 +169,10 @@ int32_t WaveBuffer::LoadFromFile(FILE* file) {
   fresh.sizeBytes = size;
   fresh.tailSilence = tailSilence;
   TakeFrom(fresh);
-  return 1;
+  return seal::kOk;
 }
+
+int32_t WaveBuffer::LoadFromFile(FILE* file) { return ReadFrom(file) == plat::seal::kOk; }
 
 // Both open regular files only, without waiting: a pipe, a device or a
 // folder under a sound's name is a file that does not open.
@@ -180,19 +181,11 @@ int32_t WaveBuffer::LoadFromFile(FILE* file) {
 int32_t WaveBuffer::Load(const char* path) {
   if (!path) return 0;
   FILE* file = plat::OpenFile(boost::filesystem::path(path), "rb");
-  if (!file) {
-    ReportRefused(path, plat::ErrorText(errno));
-    return 0;
-  }
-  int32_t ok = 0;
-  if (BytesLeft(file) > kMaxLoadBytes) {
-    ReportRefused(path, "larger than " + std::to_string(kMaxLoadBytes >> 20) + " MiB");
-  } else {
-    ok = LoadFromFile(file);
-    if (!ok) ReportRefused(path, "not a WAVE file");
-  }
-  std::fclose(file);
-  return ok;
+  const int openError = errno;
+  const int result = file ? ReadFrom(file) : plat::seal::kFileError;
+  if (file) std::fclose(file);
+  if (result != plat::seal::kOk) audio::ReportRefusedFile(kWaveFile, path, result, openError);
+  return result == plat::seal::kOk;
 }
 
 int32_t WaveBuffer::OpenStream(const char* path, int32_t n) {

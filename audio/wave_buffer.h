@@ -65,6 +65,9 @@ class WaveBuffer {
   WaveFormat format;
 
  private:
+  // LoadFromFile, giving the sound library's result code: kOk, or why the
+  // file was refused (kTooLarge, kBadFormat, kNoMemory).
+  int ReadFrom(FILE* file);
   // Frees this buffer and moves everything `other` holds into it.
   void TakeFrom(WaveBuffer& other);
 };

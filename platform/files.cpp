@@ -349,13 +349,15 @@ bool WriteFileAtomic(const fs::path& path, const void* bytes, size_t size, bool 
   fs::path target;
   if (const int error = ResolveLinks(backslashSeparates ? ToPath(path.string()) : path, target))
     return fail(error, false);
-  // A file that is there keeps its mode, and one the process may not write
-  // is not replaced: the save fails as writing it in place would.
+  // A file that is there keeps its permission bits (never set-user-ID,
+  // set-group-ID or sticky: a save is data, not a program), and one the
+  // process may not write is not replaced: the save fails as writing it in
+  // place would.
   mode_t mode = 0644;
   struct stat st;
   const bool there = ::stat(target.c_str(), &st) == 0;
   if (there && S_ISREG(st.st_mode)) {
-    mode = st.st_mode & 07777;
+    mode = st.st_mode & 0777;
     if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0 && (errno == EACCES || errno == EPERM))
       return fail(EACCES, false);
   } else if (there && !S_ISDIR(st.st_mode)) {

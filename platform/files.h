@@ -87,14 +87,19 @@ struct WriteFailure {
 // then it is part of a name, as in a name a folder listing gave.
 //
 // What the player set up stays: when path is a symbolic link (or a chain of
-// them, at most 40), the file it names is written, beside that file, and
-// the link stays a link; a dangling link is written through when the folder
-// it names exists (ENOENT otherwise; ELOOP for a loop). A file that is there
-// keeps its mode (a new one gets 0644), and one the process may not write
-// (no write bit for a user other than root) is left as it is: the write
-// fails with EACCES, as writing it in place would. A pipe, a device or a
-// socket there (or where a link leads) is not a file to replace: the write
-// fails with kNotRegularFile and it stays.
+// them, at most 40), the file it names is replaced by a temporary made
+// beside that file, and the link stays a link; a dangling link is written
+// through when the folder it names exists (ENOENT otherwise; ELOOP for a
+// loop). The temporary needs the right to make files in that folder: where
+// the process has none, the write fails with EACCES (created false) even
+// when the file itself could be written, since writing it in place would
+// not be atomic. A file that is there keeps its permission bits, 0777 of
+// its mode (never set-user-ID, set-group-ID or sticky; a new one gets
+// 0644), and one the process may not write (no write bit for it; root may
+// write any) is left as it is: the write fails with EACCES, as writing it
+// in place would. A pipe, a device or a socket there (or where a link
+// leads) is not a file to replace: the write fails with kNotRegularFile and
+// it stays.
 //
 // Before writing, the temporaries that interrupted saves of the same target
 // left beside it (".NAME.XXXXXX") are removed once they are more than a

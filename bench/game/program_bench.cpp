@@ -17,6 +17,7 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -54,33 +55,62 @@ void PrivateHome() {
   plat::seal::SelectOutput(plat::seal::Output::kNull);
 }
 
-void BM_StartUpToFirstFrame(benchmark::State& state) {
-  PrivateHome();
-  const fs::path previous = fs::current_path();
-  // The game only reads its folder.
-  fs::current_path(VANTREL_BENCH_GAME_DIR);
-  long peakKb = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    auto windows = std::make_unique<plat::headless::HeadlessWindowSystem>(1920, 1080);
-    ResetGameStateForTests();
-    state.ResumeTiming();
-    if (GameStartUp()) {
-      state.SkipWithError("start-up failed");
-      break;
-    }
-    RunFrame();
-    state.PauseTiming();
+// While it lives, the game's folder is the current folder (the game only
+// reads it), in a home of its own.
+class InGameFolder {
+ public:
+  InGameFolder() : previous_(fs::current_path()) {
+    PrivateHome();
+    fs::current_path(VANTREL_BENCH_GAME_DIR);
+  }
+  ~InGameFolder() { fs::current_path(previous_); }
+  InGameFolder(const InGameFolder&) = delete;
+  InGameFolder& operator=(const InGameFolder&) = delete;
+
+ private:
+  fs::path previous_;
+};
+
+// What one start-up times: all of it up to the end of the first frame, or
+// the first frame alone.
+enum class Timed { kStartUpAndFirstFrame, kFirstFrameOnly };
+
+// One start-up of the game on a fresh in-memory window system, up to the end
+// of its first frame, and its shutdown; prepare runs first, untimed. The peak
+// resident memory after the first frame goes to *peakKb when given. false,
+// with the error on state, when the start-up failed.
+bool StartUpOnce(benchmark::State& state, Timed timed, const std::function<void()>& prepare = {},
+                 long* peakKb = nullptr) {
+  state.PauseTiming();
+  auto windows = std::make_unique<plat::headless::HeadlessWindowSystem>(1920, 1080);
+  if (prepare) prepare();
+  ResetGameStateForTests();
+  if (timed == Timed::kStartUpAndFirstFrame) state.ResumeTiming();
+  if (GameStartUp()) {
+    state.SkipWithError("start-up failed");
+    return false;
+  }
+  if (timed == Timed::kFirstFrameOnly) state.ResumeTiming();
+  RunFrame();
+  state.PauseTiming();
+  if (peakKb) {
     rusage usage;
     getrusage(RUSAGE_SELF, &usage);
-    peakKb = usage.ru_maxrss;
-    ShutdownGame();
-    TheDisplay().Shutdown();
-    windows.reset();
-    state.ResumeTiming();
+    *peakKb = usage.ru_maxrss;
   }
+  ShutdownGame();
+  TheDisplay().Shutdown();
+  windows.reset();
+  state.ResumeTiming();
+  return true;
+}
+
+void BM_StartUpToFirstFrame(benchmark::State& state) {
+  const InGameFolder folder;
+  long peakKb = 0;
+  for (auto _ : state)
+    if (!StartUpOnce(state, Timed::kStartUpAndFirstFrame, {}, &peakKb)) break;
   state.counters["peak_rss_MB"] = double(peakKb) / 1024.0;
-  fs::current_path(previous);
 }
 BENCHMARK(BM_StartUpToFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -115,29 +145,14 @@ fs::path FillPlayerContent(int64_t count) {
 void BM_StartUpWithPlayerFiles(benchmark::State& state) {
   PrivateHome();
   const fs::path content = FillPlayerContent(state.range(0));
-  const fs::path previous = fs::current_path();
-  fs::current_path(VANTREL_BENCH_GAME_DIR);
-  for (auto _ : state) {
-    state.PauseTiming();
-    auto windows = std::make_unique<plat::headless::HeadlessWindowSystem>(1920, 1080);
+  {
+    const InGameFolder folder;
     // The player's folders are walked at every start, as in a new process
     // (the program's index keeps only the game's own few folders from the
     // start before).
-    AgeFolders(content);
-    ResetGameStateForTests();
-    state.ResumeTiming();
-    if (GameStartUp()) {
-      state.SkipWithError("start-up failed");
-      break;
-    }
-    RunFrame();
-    state.PauseTiming();
-    ShutdownGame();
-    TheDisplay().Shutdown();
-    windows.reset();
-    state.ResumeTiming();
+    for (auto _ : state)
+      if (!StartUpOnce(state, Timed::kStartUpAndFirstFrame, [&] { AgeFolders(content); })) break;
   }
-  fs::current_path(previous);
   fs::remove_all(content);
 }
 BENCHMARK(BM_StartUpWithPlayerFiles)->Arg(0)->Arg(1000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -166,26 +181,9 @@ BENCHMARK(BM_BoardSetImageLookUps)->Unit(benchmark::kMicrosecond);
 // The first frame alone: the upload of every picture, image set and font to
 // the display's format, and the splash's first frame.
 void BM_StartUpFirstFrameOnly(benchmark::State& state) {
-  PrivateHome();
-  const fs::path previous = fs::current_path();
-  fs::current_path(VANTREL_BENCH_GAME_DIR);
-  for (auto _ : state) {
-    state.PauseTiming();
-    auto windows = std::make_unique<plat::headless::HeadlessWindowSystem>(1920, 1080);
-    ResetGameStateForTests();
-    if (GameStartUp()) {
-      state.SkipWithError("start-up failed");
-      break;
-    }
-    state.ResumeTiming();
-    RunFrame();
-    state.PauseTiming();
-    ShutdownGame();
-    TheDisplay().Shutdown();
-    windows.reset();
-    state.ResumeTiming();
-  }
-  fs::current_path(previous);
+  const InGameFolder folder;
+  for (auto _ : state)
+    if (!StartUpOnce(state, Timed::kFirstFrameOnly)) break;
 }
 BENCHMARK(BM_StartUpFirstFrameOnly)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -234,16 +232,13 @@ BENCHMARK(BM_UploadFullScreenPicture)->Unit(benchmark::kMillisecond);
 // The sound bank: the device (null output), the eight modules and the 32
 // effects.
 void BM_LoadSounds(benchmark::State& state) {
-  PrivateHome();
-  const fs::path previous = fs::current_path();
-  fs::current_path(VANTREL_BENCH_GAME_DIR);
+  const InGameFolder folder;
   for (auto _ : state) {
     if (!LoadSounds()) state.SkipWithError("no sound");
     state.PauseTiming();
     ShutdownAudio();
     state.ResumeTiming();
   }
-  fs::current_path(previous);
 }
 BENCHMARK(BM_LoadSounds)->Unit(benchmark::kMillisecond);
 

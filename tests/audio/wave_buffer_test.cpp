@@ -156,9 +156,17 @@ TEST(WaveBufferHeader, FailedLoadKeepsPreviousData) {
   const uint8_t* before = w.samples;
   Bytes bad = Wave(1, 8000, 8, Ramp(10));
   bad[8] = 'X';
-  EXPECT_EQ(w.Load(WriteFile("bad.wav", bad).c_str()), 0);
-  EXPECT_EQ(w.Load(nullptr), 0);
-  EXPECT_EQ(w.Load("/nonexistent/file.wav"), 0);
+  {
+    // Each refusal says which file and why on the debug output.
+    plat::DebugCaptureScope capture;
+    const std::string badPath = WriteFile("bad.wav", bad);
+    EXPECT_EQ(w.Load(badPath.c_str()), 0);
+    EXPECT_EQ(w.Load(nullptr), 0);
+    EXPECT_EQ(w.Load("/nonexistent/file.wav"), 0);
+    EXPECT_EQ(capture.text, "Could not load sound " + badPath +
+                                ": not a WAVE file\n"
+                                "Could not load sound /nonexistent/file.wav: No such file or directory\n");
+  }
   EXPECT_EQ(w.OpenStream(WriteFile("bad2.wav", bad).c_str(), 0), 0);
   EXPECT_EQ(w.samples, before);
   EXPECT_EQ(w.sizeBytes, 40);

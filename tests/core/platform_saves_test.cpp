@@ -85,7 +85,10 @@ TEST(AtomicWrites, EachKindOfTargetKeepsWhatThePlayerSetUp) {
   // stands for the base's absolute path.
   struct Plant {
     const char* path;
-    char kind;  // 'f' a file holding "old", 'l' a link, 'd' a folder, 'p' a pipe
+    // 'f' a file holding "old", 'l' a link, 'd' a folder, 'p' a pipe, 'r' an
+    // existing top folder (saves/ or elsewhere/) set to mode once the rest
+    // is planted, so that it may deny the player new files in it
+    char kind;
     const char* text = "";
     mode_t mode = 0644;
   };
@@ -101,6 +104,12 @@ TEST(AtomicWrites, EachKindOfTargetKeepsWhatThePlayerSetUp) {
       {"mode 0600", {{"saves/save.dat", 'f', "", 0600}}, 0, "saves/save.dat", 0600},
       {"mode 0664", {{"saves/save.dat", 'f', "", 0664}}, 0, "saves/save.dat", 0664},
       {"mode 0444", {{"saves/save.dat", 'f', "", 0444}}, EACCES, nullptr, 0},
+      // Only the permission bits are kept: a saved file never becomes
+      // set-user-ID, set-group-ID or sticky.
+      {"mode 04755", {{"saves/save.dat", 'f', "", 04755}}, 0, "saves/save.dat", 0755},
+      {"mode 02775", {{"saves/save.dat", 'f', "", 02775}}, 0, "saves/save.dat", 0775},
+      {"mode 01644", {{"saves/save.dat", 'f', "", 01644}}, 0, "saves/save.dat", 0644},
+      {"mode 07600", {{"saves/save.dat", 'f', "", 07600}}, 0, "saves/save.dat", 0600},
       {"link", {{"saves/save.dat", 'l', "real.dat"}, {"saves/real.dat", 'f', "", 0640}}, 0, "saves/real.dat", 0640},
       {"link into another folder",
        {{"saves/save.dat", 'l', "@/elsewhere/real.dat"}, {"elsewhere/real.dat", 'f'}},
@@ -128,6 +137,15 @@ TEST(AtomicWrites, EachKindOfTargetKeepsWhatThePlayerSetUp) {
        EACCES,
        nullptr,
        0},
+      // The temporary is made beside the file a link names: where the player
+      // may not make files, the save fails even though the file itself could
+      // be written in place (that write would not be atomic).
+      {"link into a folder the player may not write in",
+       {{"saves/save.dat", 'l', "../elsewhere/real.dat"}, {"elsewhere/real.dat", 'f'}, {"elsewhere", 'r', "", 0555}},
+       EACCES,
+       nullptr,
+       0},
+      {"folder the player may not write in", {{"saves/save.dat", 'f'}, {"saves", 'r', "", 0555}}, EACCES, nullptr, 0},
       {"folder", {{"saves/save.dat", 'd'}, {"saves/save.dat/inside", 'f'}}, EISDIR, nullptr, 0},
       {"pipe", {{"saves/save.dat", 'p'}}, plat::kNotRegularFile, nullptr, 0},
       {"link to a pipe",
@@ -147,22 +165,33 @@ TEST(AtomicWrites, EachKindOfTargetKeepsWhatThePlayerSetUp) {
       const fs::path at = base / p.path;
       if (p.kind == 'f') {
         WriteAll(at, "old");
-        ASSERT_EQ(chmod(at.c_str(), p.mode), 0);
       } else if (p.kind == 'l') {
         const std::string text = p.text[0] == '@' ? base.string() + (p.text + 1) : p.text;
         fs::create_symlink(text, at);
       } else if (p.kind == 'p') {
         ASSERT_EQ(mkfifo(at.c_str(), 0644), 0);
+      } else if (p.kind == 'r') {
+        continue;  // its mode is set below
       } else {
         fs::create_directories(at);
       }
     }
     vantrel::test::PlayerMayEnter::GiveAway(base);
+    // Modes are set once the player owns the files: a change of owner
+    // clears the set-user-ID and set-group-ID bits.
+    for (const Plant& p : row.plants) {
+      if (p.kind == 'f' || p.kind == 'r') {
+        ASSERT_EQ(chmod((base / p.path).c_str(), p.mode), 0) << p.path;
+      }
+    }
 
     SaveResult result;
     ASSERT_TRUE(SaveAsPlayer(base / "saves" / "save.dat", "new", result)) << "the save did not run as a player";
     EXPECT_EQ(result.ok, row.error == 0);
     EXPECT_EQ(result.failure.error, row.error) << std::strerror(result.failure.error);
+    if (row.error == EACCES) {
+      EXPECT_FALSE(result.failure.created) << "refused before anything is made";
+    }
 
     // The file written is a regular file with the new bytes and its mode;
     // everything else is as it was planted: links are the same links, files
@@ -170,6 +199,10 @@ TEST(AtomicWrites, EachKindOfTargetKeepsWhatThePlayerSetUp) {
     std::set<std::string> expected;
     for (const Plant& p : row.plants) {
       const fs::path at = base / p.path;
+      if (p.kind == 'r') {
+        EXPECT_EQ(ModeOf(at), p.mode) << p.path;
+        continue;
+      }
       if (fs::path(p.path).parent_path().filename() != "save.dat") expected.insert(p.path);
       if (p.kind == 'l') {
         EXPECT_TRUE(fs::is_symlink(fs::symlink_status(at))) << p.path;
@@ -197,6 +230,7 @@ TEST(AtomicWrites, EachKindOfTargetKeepsWhatThePlayerSetUp) {
     for (const char* folder : {"saves", "elsewhere"})
       for (const std::string& name : Names(base / folder)) found.insert(std::string(folder) + "/" + name);
     EXPECT_EQ(found, expected);
+    for (const char* folder : {"saves", "elsewhere"}) chmod((base / folder).c_str(), 0755);
   }
 }
 
