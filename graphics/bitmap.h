@@ -11,6 +11,7 @@
 // = 0xAARRGGBB stored little-endian (bytes blue, green, red, alpha).
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include <boost/filesystem/path.hpp>
 
@@ -78,6 +79,9 @@ class Bitmap {
   // returns true: a picture that could not be read leaves the bitmap empty,
   // which callers test; the reason goes to the debug output.
   bool LoadWithGdiplus(const boost::filesystem::path& path);
+  // The same with the outcome: true when the bitmap holds the picture, else
+  // false with the bitmap empty and *error (when given) saying why.
+  bool LoadPictureFile(const boost::filesystem::path& path, std::string* error);
   // Writes a 24- or 32-bit bitmap as PNG (temporary file, then renamed over
   // the target). The real result of encoding and writing.
   bool SavePng(const boost::filesystem::path& path) const;
