@@ -88,8 +88,8 @@ class Bitmap {
 
   // Reads an uncompressed BMP at the file's current position into *out
   // (8, 16, 24 or 32 bits; rows taken as bottom-up). On failure *out and
-  // paletteOut are left as they were.
-  static bool LoadBmp(FILE* f, Bitmap* out, uint8_t paletteOut[256][4]);
+  // paletteOut are left as they were, and *error (when given) says why.
+  static bool LoadBmp(FILE* f, Bitmap* out, uint8_t paletteOut[256][4], std::string* error = nullptr);
   static bool LoadBmpFile(const boost::filesystem::path& path, Bitmap* out, uint8_t paletteOut[256][4]);
   // The same from a packed DIB in memory: information header, colour table,
   // rows. `size` bounds every read.
@@ -188,6 +188,8 @@ class ImageSet : public Image {
   // Image-set file (graphics/imageset.cpp).
   virtual bool Load(const char* path);
   virtual bool Load(FILE* f);
+  // Why the last Load refused its file (empty after one that loaded).
+  const std::string& LoadError() const { return loadError_; }
 
   // Deletes the sub-images and names; count 1 (image 0 keeps its pixels).
   void Free();
@@ -215,6 +217,8 @@ class ImageSet : public Image {
   // Replaces this set's images and names with those of `other`, which is
   // left empty. Used by the loader so a refused file changes nothing.
   void TakeImagesFrom(ImageSet& other);
+  // What LoadError gives.
+  std::string loadError_;
 };
 
 // For each colour of `from`, the index of the nearest colour of `to` (sum of
