@@ -63,7 +63,7 @@ constexpr int64_t kMaxPicturePixels = int64_t{1} << 24;
 // and BMP of 8 bits a sample within the pixel bound fits as the common
 // programs write it, even stored without compression (a 32-bit BMP, or a
 // PNG of noise, is its 64 MiB of pixels plus a little for rows and chunks),
-// and so does every JPEG but one of noise at the highest qualities. Valid
+// and so does every JPEG but one of noise at quality 100 or near it. Valid
 // files over it are refused: a PNG of 16 bits a sample whose data do not
 // compress to about half (a 4096 x 4096 RGB picture of noise is 100.8 MB),
 // a JPEG of noise at quality 100 in four components (107 MB at that size),

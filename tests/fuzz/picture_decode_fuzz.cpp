@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr uint64_t kLargestArithmeticPixels = uint64_t{1} << 20;
+constexpr uint64_t kLargestArithmeticPixels = uint64_t{1} << 16;
 
 // True for a JPEG whose frame header names arithmetic coding and a picture
 // of more than kLargestArithmeticPixels. The markers are walked as the
