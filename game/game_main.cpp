@@ -201,12 +201,12 @@ bool LoadNeededImageSet(ImageSet& set, const char* name) {
   for (const fs::path& path : dataFiles.FindAllFiles(name, true)) {
     FILE* file = dataFiles.Open(path);
     if (!file) {
-      // A copy that is there but cannot be opened (a pipe, a folder, a file
-      // without the right to read it) is named like one that does not load;
-      // only a name that matched nothing (gone since the look-up, or the
-      // bare name the look-up gives when nothing matches) is not.
+      // A copy the look-up found that cannot be opened (a pipe, a folder, a
+      // file without the right to read it, a dangling link) is named like
+      // one that does not load; the bare name the look-up gives when nothing
+      // matches is no copy, and the message below says so.
       const int failure = errno;
-      if (failure != ENOENT) ReportPassedOverGraphic(path, plat::ErrorText(failure));
+      if (path.has_parent_path()) ReportPassedOverGraphic(path, plat::ErrorText(failure));
       continue;
     }
     opened = true;

@@ -524,8 +524,9 @@ TEST(GameStartUp, DamagedCopiesInThePlayersFolderFallBackToTheGamesOwn) {
 }
 
 // Every copy passed over gets a debug line that names it and says why,
-// whatever it is: a picture, the title's BMP, an image set, a font, and an
-// image set that is a pipe in the player's folder or in a Workshop item's.
+// whatever it is: a picture, the title's BMP, an image set, a font, an image
+// set that is a pipe in the player's folder or in a Workshop item's, and a
+// link that leads nowhere.
 TEST(GameStartUp, EveryCopyPassedOverIsNamedWithTheReason) {
   GameDriver d;
   d.Prepare();
@@ -536,6 +537,7 @@ TEST(GameStartUp, EveryCopyPassedOverIsNamedWithTheReason) {
   player.Put("Fonts/SysFont.img", std::string("IMST\x07\0\0\0", 8) + RandomBytes(60, 4));
   player.Put("HighScores.png", FileBytes(d.Folder() / "Pictures" / "HighScores.png", 100));
   const vantrel::test::PipeGuard playerPipe(player.Folder() / "Icons.img");
+  fs::create_symlink(player.Folder() / "gone.img", player.Folder() / "Explosion.img");
   const fs::path item = InstalledItemWithCharms(4343);
   const vantrel::test::PipeGuard itemPipe(item / "Sets" / "Boing.img");
   ASSERT_TRUE(playerPipe.Made());
@@ -551,6 +553,7 @@ TEST(GameStartUp, EveryCopyPassedOverIsNamedWithTheReason) {
       {player.Folder() / "Paddle.img", "not an image set"},
       {player.Folder() / "Fonts" / "SysFont.img", "an image set of an unknown version"},
       {player.Folder() / "Icons.img", "not a regular file"},
+      {player.Folder() / "Explosion.img", "No such file or directory"},
       {item / "Sets" / "Boing.img", "not a regular file"},
   };
   for (const auto& line : lines) {
