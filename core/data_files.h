@@ -37,7 +37,8 @@ class DataFiles {
   // a name that would lead out of a folder.
   std::vector<boost::filesystem::path> FindAllFiles(const boost::filesystem::path& name, bool lastFolderFirst);
   // Closes any open file, then opens path, as it stands, for reading
-  // (plat::OpenFile: regular files only, never waiting). Null on failure.
+  // (plat::OpenFile: regular files only, never waiting). Null on failure,
+  // errno then saying why.
   FILE* Open(const boost::filesystem::path& path);
   void Close();
   // The path given to the last successful Open (empty when none is open).

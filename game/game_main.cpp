@@ -1,6 +1,7 @@
 #include "game/game_main.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -177,16 +178,20 @@ bool OpenWindowAndDisplay() {
 
 namespace {
 
-bool LoadPicture(Image& image, const fs::path& path, bool fromOpenFile) {
+// Reads a copy of a needed picture into image; false with *error saying why
+// when it gives none.
+bool LoadPicture(Image& image, const fs::path& path, bool fromOpenFile, std::string* error) {
   if (fromOpenFile) {
     FILE* file = dataFiles.Open(path);
-    if (!file) return false;
-    const bool loaded = Bitmap::LoadBmp(file, &image, image.palette);
+    if (!file) {
+      *error = plat::ErrorText(errno);
+      return false;
+    }
+    const bool loaded = Bitmap::LoadBmp(file, &image, image.palette, error);
     dataFiles.Close();
     return loaded;
   }
-  image.LoadWithGdiplus(path);
-  return image.pixels != nullptr && image.width > 0 && image.height > 0;
+  return image.LoadPictureFile(path, error);
 }
 
 }  // namespace
@@ -195,12 +200,20 @@ bool LoadNeededImageSet(ImageSet& set, const char* name) {
   bool opened = false;
   for (const fs::path& path : dataFiles.FindAllFiles(name, true)) {
     FILE* file = dataFiles.Open(path);
-    if (!file) continue;
+    if (!file) {
+      // A copy the look-up found that cannot be opened (a pipe, a folder, a
+      // file without the right to read it, a dangling link) is named like
+      // one that does not load; the bare name the look-up gives when nothing
+      // matches is no copy, and the message below says so.
+      const int failure = errno;
+      if (path.has_parent_path()) ReportPassedOverGraphic(path, plat::ErrorText(failure));
+      continue;
+    }
     opened = true;
     const bool loaded = set.Load(file);
     dataFiles.Close();
     if (loaded) return true;
-    ReportPassedOverGraphic(path);
+    ReportPassedOverGraphic(path, set.LoadError());
   }
   ShowFileError(opened ? "Could not load needed graphic file: %s!" : "Could not find needed graphic file: %s!", name);
   return false;
@@ -208,8 +221,9 @@ bool LoadNeededImageSet(ImageSet& set, const char* name) {
 
 bool LoadNeededPicture(Image& image, const char* name, bool fromOpenFile) {
   for (const fs::path& path : dataFiles.FindAllFiles(name, true)) {
-    if (LoadPicture(image, path, fromOpenFile)) return true;
-    ReportPassedOverGraphic(path);
+    std::string error;
+    if (LoadPicture(image, path, fromOpenFile, &error)) return true;
+    ReportPassedOverGraphic(path, error);
   }
   ShowFileError("Could not find needed graphic file: %s!", name);
   return false;
@@ -226,8 +240,9 @@ bool CheckNeededPicture(Image& image, const char* name) {
       DeferPicture(image, std::vector<fs::path>(copies.begin() + std::ptrdiff_t(i), copies.end()), name, true);
       return true;
     }
-    if (LoadPicture(image, copies[i], false)) return true;
-    ReportPassedOverGraphic(copies[i]);
+    std::string error;
+    if (LoadPicture(image, copies[i], false, &error)) return true;
+    ReportPassedOverGraphic(copies[i], error);
   }
   ShowFileError("Could not find needed graphic file: %s!", name);
   return false;

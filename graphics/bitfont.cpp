@@ -15,7 +15,10 @@ bool BitFont::Load(const char* path) {
 
 bool BitFont::Load(FILE* f) {
   if (!ImageSet::Load(f)) return false;
-  if (!BuildGlyphMap()) return false;
+  if (!BuildGlyphMap()) {
+    loadError_ = "a set that holds no characters";
+    return false;
+  }
   SetSpacing(1, 0, 0, 0, 0);
   return true;
 }

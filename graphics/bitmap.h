@@ -11,6 +11,7 @@
 // = 0xAARRGGBB stored little-endian (bytes blue, green, red, alpha).
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include <boost/filesystem/path.hpp>
 
@@ -78,14 +79,17 @@ class Bitmap {
   // returns true: a picture that could not be read leaves the bitmap empty,
   // which callers test; the reason goes to the debug output.
   bool LoadWithGdiplus(const boost::filesystem::path& path);
+  // The same with the outcome: true when the bitmap holds the picture, else
+  // false with the bitmap empty and *error (when given) saying why.
+  bool LoadPictureFile(const boost::filesystem::path& path, std::string* error);
   // Writes a 24- or 32-bit bitmap as PNG (temporary file, then renamed over
   // the target). The real result of encoding and writing.
   bool SavePng(const boost::filesystem::path& path) const;
 
   // Reads an uncompressed BMP at the file's current position into *out
   // (8, 16, 24 or 32 bits; rows taken as bottom-up). On failure *out and
-  // paletteOut are left as they were.
-  static bool LoadBmp(FILE* f, Bitmap* out, uint8_t paletteOut[256][4]);
+  // paletteOut are left as they were, and *error (when given) says why.
+  static bool LoadBmp(FILE* f, Bitmap* out, uint8_t paletteOut[256][4], std::string* error = nullptr);
   static bool LoadBmpFile(const boost::filesystem::path& path, Bitmap* out, uint8_t paletteOut[256][4]);
   // The same from a packed DIB in memory: information header, colour table,
   // rows. `size` bounds every read.
@@ -184,6 +188,8 @@ class ImageSet : public Image {
   // Image-set file (graphics/imageset.cpp).
   virtual bool Load(const char* path);
   virtual bool Load(FILE* f);
+  // Why the last Load refused its file (empty after one that loaded).
+  const std::string& LoadError() const { return loadError_; }
 
   // Deletes the sub-images and names; count 1 (image 0 keeps its pixels).
   void Free();
@@ -211,6 +217,8 @@ class ImageSet : public Image {
   // Replaces this set's images and names with those of `other`, which is
   // left empty. Used by the loader so a refused file changes nothing.
   void TakeImagesFrom(ImageSet& other);
+  // What LoadError gives.
+  std::string loadError_;
 };
 
 // For each colour of `from`, the index of the nearest colour of `to` (sum of

@@ -107,20 +107,24 @@ static void CopyTable(uint8_t paletteOut[256][4], const uint8_t table[256][4]) {
   }
 }
 
-bool Bitmap::LoadBmp(FILE* f, Bitmap* out, uint8_t paletteOut[256][4]) {
-  if (!f || !out) return false;
+bool Bitmap::LoadBmp(FILE* f, Bitmap* out, uint8_t paletteOut[256][4], std::string* error) {
+  const auto fail = [error](const char* why) {
+    if (error) *error = why;
+    return false;
+  };
+  if (!f || !out) return fail("no file");
   long start = std::ftell(f);
-  if (start < 0) return false;
+  if (start < 0) return fail("the file cannot be read");
   uint8_t head[kBmpFileHeaderSize + kBmpInfoHeaderSize + 12];
   size_t got = std::fread(head, 1, sizeof(head), f);
-  if (got < kBmpFileHeaderSize + kBmpInfoHeaderSize) return false;
+  if (got < kBmpFileHeaderSize + kBmpInfoHeaderSize) return fail("the file is too short for a BMP header");
   BmpInfoHeader info;
   ParseBmpInfoHeader(head + kBmpFileHeaderSize, got - kBmpFileHeaderSize, &info);
-  if (CheckBmpLayout(info)) return false;
+  if (const char* layout = CheckBmpLayout(info)) return fail(layout);
   uint32_t offBits = Le32(head + 10);
-  if (std::fseek(f, 0, SEEK_END) != 0) return false;
+  if (std::fseek(f, 0, SEEK_END) != 0) return fail("the file cannot be read");
   long end = std::ftell(f);
-  if (end < start) return false;
+  if (end < start) return fail("the file cannot be read");
   int64_t fileLeft = end - start;
 
   uint8_t table[256][4] = {};
@@ -128,21 +132,22 @@ bool Bitmap::LoadBmp(FILE* f, Bitmap* out, uint8_t paletteOut[256][4]) {
   uint32_t entries = TableEntries(info, &skipped);
   if (entries) {
     int64_t tablePos = start + int64_t{kBmpFileHeaderSize} + info.biSize;
-    if (tablePos > end || std::fseek(f, static_cast<long>(tablePos), SEEK_SET) != 0) return false;
+    if (tablePos > end || std::fseek(f, static_cast<long>(tablePos), SEEK_SET) != 0)
+      return fail("the colour table is cut short");
     // Entries the file does not hold stay 0.
     (void)std::fread(table, 4, entries, f);
   }
   // The rows must be in the file before any memory is taken for them.
   int32_t h = info.biHeight < 0 ? -info.biHeight : info.biHeight;
-  if (int64_t{offBits} + BmpRowBytes(info) * h > fileLeft) return false;
+  if (int64_t{offBits} + BmpRowBytes(info) * h > fileLeft) return fail("the pixel data is cut short");
   Bitmap tmp;
-  if (!tmp.Create(info.biWidth, h, info.biBitCount)) return false;
-  if (std::fseek(f, static_cast<long>(start + int64_t{offBits}), SEEK_SET) != 0) return false;
+  if (!tmp.Create(info.biWidth, h, info.biBitCount)) return fail("not enough memory for the picture");
+  if (std::fseek(f, static_cast<long>(start + int64_t{offBits}), SEEK_SET) != 0) return fail("the file cannot be read");
   // Rows from the last up to the first, whatever the sign of the height.
   for (int32_t row = h - 1; row >= 0; --row) {
     if (std::fread(tmp.pixels + static_cast<size_t>(tmp.stride) * row, 1, static_cast<size_t>(tmp.stride), f) !=
         static_cast<size_t>(tmp.stride))
-      return false;
+      return fail("the pixel data cannot be read");
   }
   TakeRaster(out, &tmp);
   CopyTable(paletteOut, table);

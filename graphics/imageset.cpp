@@ -11,6 +11,7 @@
 // changes what is held.
 #include "graphics/imageset.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -186,55 +187,66 @@ int64_t ImageSetMemoryBytes(const ImageSet& set) {
 bool ImageSet::Load(const char* path) {
   if (!path) return false;
   FILE* f = plat::OpenFile(std::string(path), "rb");
-  if (!f) return false;
+  if (!f) {
+    loadError_ = plat::ErrorText(errno);
+    return false;
+  }
   bool ok = Load(f);
   std::fclose(f);
   return ok;
 }
 
 bool ImageSet::Load(FILE* f) {
-  if (!f) return false;
+  const auto fail = [this](const char* why) {
+    loadError_ = why;
+    return false;
+  };
+  if (!f) return fail("no file");
   char magic[4] = {0, 0, 0, 0};
-  if (std::fread(magic, 1, 4, f) != 4 || std::memcmp(magic, "IMST", 4) != 0) return false;
+  if (std::fread(magic, 1, 4, f) != 4 || std::memcmp(magic, "IMST", 4) != 0) return fail("not an image set");
   Reader in(f);
   int32_t version = in.Int();
   if (version >= 3) {
     plat::DebugOutput("Bad ImageSet version!\n");
-    return false;
+    return fail("an image set of an unknown version");
   }
   int32_t n = in.Int();
   // The set is sized from the bytes the file really holds, so a stream that
   // cannot tell them is refused.
   int64_t left = in.Left();
-  if (n < 1 || left < 0 || int64_t{n} * kMinRecordBytes > left) return false;
+  if (left < 0) return fail("the size of the file cannot be told");
+  if (n < 1 || int64_t{n} * kMinRecordBytes > left) return fail("its count of images is more than the file holds");
   const int64_t budget = ImageSetMemoryBudget(left);
   // Every image costs its tables whatever the records hold.
   int64_t cost = int64_t{n} * ImageCost(0) - int64_t{sizeof(Image)};
-  if (cost > budget) return false;
+  if (cost > budget) return fail("it claims more memory than its size allows");
 
   uint8_t global[256][4];
   std::memset(global, 0, sizeof(global));
   if (version < 2) {
-    if (!in.Fits(4)) return false;
+    if (!in.Fits(4)) return fail("it is cut short");
     int32_t g = in.Int();
-    if (g > 0 && !in.Fits(int64_t{g} * 4)) return false;
+    if (g > 0 && !in.Fits(int64_t{g} * 4)) return fail("it is cut short");
     if (g > 0) ReadPalette(in, g, global, nullptr);
   }
 
   const long records = std::ftell(f);
-  if (records < 0) return false;
+  if (records < 0) return fail("the file cannot be read");
   cost = -int64_t{sizeof(Image)};
   for (int32_t i = 0; i < n; ++i) {
-    if (!Record(in, version, global, nullptr, nullptr, cost) || cost > budget) return false;
+    if (!Record(in, version, global, nullptr, nullptr, cost)) return fail("it is cut short");
+    if (cost > budget) return fail("it claims more memory than its size allows");
   }
-  if (std::fseek(f, records, SEEK_SET) != 0) return false;
+  if (std::fseek(f, records, SEEK_SET) != 0) return fail("the file cannot be read");
 
   ImageSet loaded;
-  if (!loaded.SetCount(n)) return false;
+  if (!loaded.SetCount(n)) return fail("not enough memory for the set");
   cost = 0;
   for (int32_t i = 0; i < n; ++i) {
-    if (!Record(in, version, global, loaded.GetImage(i), &loaded.names[i], cost)) return false;
+    if (!Record(in, version, global, loaded.GetImage(i), &loaded.names[i], cost))
+      return fail("the file changed while it was read");
   }
   TakeImagesFrom(loaded);
+  loadError_.clear();
   return true;
 }

@@ -13,18 +13,30 @@
 
 // ------------------------------------------------------------ picture files
 
-bool Bitmap::LoadWithGdiplus(const boost::filesystem::path& path) {
+bool Bitmap::LoadPictureFile(const boost::filesystem::path& path, std::string* error) {
   plat::Picture picture;
-  std::string error;
-  bool ok = plat::LoadPicture(path, &picture, &error);
+  std::string reason;
   Destroy();
-  if (!ok) {
+  if (!plat::LoadPicture(path, &picture, &reason)) {
+    if (error) *error = reason.empty() ? "the file holds no picture" : reason;
+    return false;
+  }
+  if (!Create(picture.width, picture.height, 32)) {
+    if (error) *error = "not enough memory for the picture";
+    return false;
+  }
+  const size_t rowBytes = static_cast<size_t>(picture.width) * 4;
+  for (int32_t y = 0; y < picture.height; ++y)
+    std::memcpy(pixels + static_cast<size_t>(stride) * y, picture.pixels.data() + rowBytes * static_cast<size_t>(y),
+                rowBytes);
+  return true;
+}
+
+bool Bitmap::LoadWithGdiplus(const boost::filesystem::path& path) {
+  std::string error;
+  if (!LoadPictureFile(path, &error)) {
     std::string line = "Could not read picture " + path.string() + ": " + error + "\n";
     plat::DebugOutput(line.c_str());
-    return true;
-  }
-  if (picture.width > 0 && picture.height > 0 && Create(picture.width, picture.height, 32)) {
-    std::memcpy(pixels, picture.pixels.data(), picture.pixels.size());
   }
   return true;
 }

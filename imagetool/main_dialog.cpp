@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 #include "imagetool/imagetool.h"
@@ -9,7 +10,6 @@
 #include "platform/debug.h"
 #include "platform/files.h"
 #include "platform/message_box.h"
-#include "platform/picture.h"
 
 namespace fs = boost::filesystem;
 
@@ -19,32 +19,19 @@ std::string Narrow(const std::string& utf8) { return plat::Utf8ToCp1252Text(utf8
 
 void SetName(ImageEntry* entry, const std::string& text) { entry->name.Assign(text.substr(0, kMaxEntryName).c_str()); }
 
-// Loads a picture file into an entry, reading the file once. A file that
-// cannot be read still leaves the entry (empty); the returned text then says
-// which file and why, for the caller to show once the entry is in the list.
-std::string LoadEntryPicture(ImageEntry* entry, const fs::path& path) {
-  entry->image.Free();
-  plat::Picture picture;
+// Reads a picture file, once, into a new entry. Null when the file gives no
+// picture; *error then says which file and why, for the caller to show.
+std::unique_ptr<ImageEntry> LoadEntryPicture(const fs::path& path, std::string* error) {
+  auto entry = std::make_unique<ImageEntry>();
   std::string reason;
-  if (plat::LoadPicture(path, &picture, &reason)) {
-    if (picture.width <= 0 || picture.height <= 0) {
-      reason = "the file holds no picture";
-    } else if (!entry->image.Create(picture.width, picture.height, 32)) {
-      reason = "not enough memory for the picture";
-    } else {
-      const size_t rowBytes = static_cast<size_t>(picture.width) * 4;
-      for (int32_t y = 0; y < picture.height; ++y)
-        std::memcpy(entry->image.pixels + static_cast<size_t>(entry->image.stride) * y,
-                    picture.pixels.data() + rowBytes * static_cast<size_t>(y), rowBytes);
-    }
-  } else if (reason.empty()) {
-    reason = "the file holds no picture";
+  if (!entry->image.LoadPictureFile(path, &reason)) {
+    plat::DebugOutput(("Could not read picture " + path.string() + ": " + reason + "\n").c_str());
+    *error = "Could not read picture " + Narrow(path.string()) + ": " + reason;
+    return nullptr;
   }
   entry->BuildDisplayFrame();
   entry->RefreshSurface();
-  if (!entry->Empty()) return std::string();
-  plat::DebugOutput(("Could not read picture " + path.string() + ": " + reason + "\n").c_str());
-  return "Could not read picture " + Narrow(path.string()) + ": " + reason;
+  return entry;
 }
 
 }  // namespace
@@ -215,11 +202,15 @@ void ImageTool::OnAdd() {
       }
       name = std::string(1, static_cast<char>(code));
     }
-    auto entry = std::make_unique<ImageEntry>();
-    const std::string error = LoadEntryPicture(entry.get(), path);
+    // A file that gives no picture adds nothing; the box says which and why.
+    std::string error;
+    std::unique_ptr<ImageEntry> entry = LoadEntryPicture(path, &error);
+    if (!entry) {
+      ShowError(error);
+      continue;
+    }
     SetName(entry.get(), name);
     entries.push_back(std::move(entry));
-    if (!error.empty()) ShowError(error);
   }
   // Only an entry that was added moves the selection: a cancelled requester
   // (or a choice that added nothing) leaves the list and its selection as
@@ -236,8 +227,17 @@ void ImageTool::OnReplace() {
   requester.AddFilter("Images", "*.bmp;*.jpg;*.png");
   requester.SetDefaultExtension("png");
   if (!requester.Open(dialog, "Replace an Image")) return;
-  const std::string error = LoadEntryPicture(entry, requester.GetPath());
-  if (!error.empty()) ShowError(error);
+  // The picture is read into an entry of its own, which takes the place of
+  // the chosen one only once it holds the picture: a file that gives none
+  // leaves the entry as it was.
+  std::string error;
+  std::unique_ptr<ImageEntry> replacement = LoadEntryPicture(requester.GetPath(), &error);
+  if (!replacement) {
+    ShowError(error);
+    return;
+  }
+  replacement->name = entry->name;
+  entries[current] = std::move(replacement);
   PostRefresh(0);
 }
 

@@ -302,20 +302,44 @@ uint64_t JpegBlocks(const jpeg_decompress_struct& cinfo) {
   return blocks;
 }
 
-// The fewest bytes of coded data that can hold that many blocks. With
-// Huffman coding each block of a sequential scan takes at least a DC code
-// and an end-of-block code, one bit or more each; a progressive file must
-// code every block's DC value in its first scan of that component, at least
-// one bit a block, whereas its AC scans may cover thousands of empty blocks
-// with one code. Arithmetic coding has no such floor: a flat 4096 x 4096
-// picture takes 128 bytes in all, 64 MiB of pixels (and, progressive, up to
-// twice that again in coefficients) for next to nothing. The common
-// picture programs neither write nor read that coding; where it is met, it
-// is held to the progressive floor of a bit a block, which any picture with
-// content beyond a flat field clears many times over.
-uint64_t JpegLeastCodedBytes(const jpeg_decompress_struct& cinfo) {
+// The fewest bytes of Huffman-coded data that can hold that many blocks:
+// each block of a sequential scan takes at least a DC code and an
+// end-of-block code, one bit or more each; a progressive file must code
+// every block's DC value in its first scan of that component, at least one
+// bit a block, whereas its AC scans may cover thousands of empty blocks with
+// one code.
+uint64_t JpegLeastHuffmanBytes(const jpeg_decompress_struct& cinfo) {
   const uint64_t blocks = JpegBlocks(cinfo);
-  return cinfo.progressive_mode || cinfo.arith_code ? blocks / 8 : blocks * 2 / 8;
+  return cinfo.progressive_mode ? blocks / 8 : blocks * 2 / 8;
+}
+
+// Arithmetic coding has no floor of that kind: a block can take a small
+// fraction of a bit (a flat 4096 x 4096 picture codes in a few bytes), and
+// the coder leaves out the zero bytes that end its data, which the decoder
+// reads in their place, so that even a scan with no coded data at all is a
+// picture. What does hold for every such file is that it is all there: its
+// scans, and the marker segments between them, lead up to the end-of-image
+// marker, which a header alone or a file cut short does not reach. True
+// when the bytes after the first scan's header do. (The library skips stray
+// bytes between segments, as this walk does.)
+bool JpegReachesEnd(const uint8_t* data, size_t size) {
+  size_t i = 0;
+  while (i + 1 < size) {
+    const void* mark = std::memchr(data + i, 0xFF, size - i - 1);
+    if (!mark) return false;
+    i = static_cast<size_t>(static_cast<const uint8_t*>(mark) - data);
+    const uint8_t code = data[i + 1];
+    if (code == 0xD9) return true;  // end of image
+    if (code == 0xFF) {
+      i += 1;  // a fill byte before a marker
+    } else if (code == 0x00 || code == 0x01 || (code >= 0xD0 && code <= 0xD8)) {
+      i += 2;  // a stuffed data byte, or a marker without a segment
+    } else {
+      if (i + 4 > size) return false;
+      i += 2 + (size_t{data[i + 2]} << 8 | data[i + 3]);
+    }
+  }
+  return false;
 }
 
 void JpegOutputMessage(j_common_ptr) {}
@@ -362,13 +386,23 @@ int DecodeJpegFrame(const uint8_t* data, size_t size, JpegDecoder* decoder, Pict
     jpeg_destroy_decompress(&cinfo);
     return 2;
   }
-  // What follows the first scan's header is all the coded data there is:
-  // too little for the blocks the header claims, and the picture is refused
-  // before the library's buffers or the pixels are allocated.
+  // What follows the first scan's header is all the coded data there is.
+  // Huffman-coded, too little for the blocks the header claims; arithmetic-
+  // coded, data that stop before the end of the picture: either way the
+  // picture is refused before the library's buffers or the pixels are
+  // allocated. An arithmetic-coded file that is all there may take the
+  // pixels (and, progressive, the coefficients) of the size it claims,
+  // within the pixel bound and kJpegMemoryLimit, as a valid picture of that
+  // size does.
   const uint64_t coded = cinfo.src->bytes_in_buffer;
-  if (coded < JpegLeastCodedBytes(cinfo)) {
-    std::snprintf(err->message, sizeof(err->message), "%llu bytes of image data cannot hold a %ux%u picture",
-                  static_cast<unsigned long long>(coded), cinfo.image_width, cinfo.image_height);
+  if (cinfo.arith_code ? !JpegReachesEnd(cinfo.src->next_input_byte, cinfo.src->bytes_in_buffer)
+                       : coded < JpegLeastHuffmanBytes(cinfo)) {
+    if (cinfo.arith_code)
+      std::snprintf(err->message, sizeof(err->message), "the coded data of a %ux%u picture break off before its end",
+                    cinfo.image_width, cinfo.image_height);
+    else
+      std::snprintf(err->message, sizeof(err->message), "%llu bytes of image data cannot hold a %ux%u picture",
+                    static_cast<unsigned long long>(coded), cinfo.image_width, cinfo.image_height);
     jpeg_destroy_decompress(&cinfo);
     return 2;
   }

@@ -59,9 +59,20 @@ constexpr int kMaxPictureSide = 16384;
 constexpr int64_t kMaxPicturePixels = int64_t{1} << 24;
 
 // Largest picture file read: a larger one is refused before any of it is
-// read. The largest accepted picture stored without compression (a 32-bit
-// BMP, or a PNG of noise, which does not compress) is its 64 MiB of pixels
-// plus headers; 1 MiB over that holds either, and every real picture.
+// read, as the whole file is held in memory while it is decoded. Every PNG
+// and BMP of 8 bits a sample within the pixel bound fits as the common
+// programs write it, even stored without compression (a 32-bit BMP, or a
+// PNG of noise, is its 64 MiB of pixels plus a little for rows and chunks),
+// and so does every JPEG but one of noise at quality 100 or near it. Valid
+// files over it are refused: a PNG of 16 bits a sample whose data do not
+// compress to about half (a 4096 x 4096 RGB picture of noise is 100.8 MB),
+// a JPEG of noise at quality 100 in four components (107 MB at that size),
+// and any picture padded with chunks or bytes the decoders skip. The bound
+// is not raised for them: no bound holds every valid file (each format can
+// be padded without end), a higher one would let every file cost that much
+// more memory, and only 8 bits a sample are kept, so the same picture saved
+// with 8 bits a sample (or a JPEG at a lower quality) gives the same or all
+// but the same pixels and fits.
 constexpr size_t kMaxPictureFileBytes = static_cast<size_t>(kMaxPicturePixels) * 4 + (size_t{1} << 20);
 
 PictureFormat DetectPictureFormat(const uint8_t* data, size_t size);
@@ -71,6 +82,10 @@ PictureFormat DetectPictureFormat(const uint8_t* data, size_t size);
 // what the file holds, not what its header claims: a picture whose header
 // promises more pixels than its data could make (a header with no or too
 // little image data behind it) is refused before its pixels are allocated.
+// Arithmetic-coded JPEG is the exception: a few bytes of it can be a whole
+// picture of the largest size, so it is refused early only when its data
+// stop before the end of the picture, and otherwise may take what a picture
+// of the size it claims takes.
 bool DecodePicture(const uint8_t* data, size_t size, Picture* out, std::string* error);
 bool LoadPicture(const boost::filesystem::path& path, Picture* out, std::string* error);
 

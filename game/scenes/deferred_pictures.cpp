@@ -34,8 +34,8 @@ DeferredPicture* Find(const Image& image) {
 
 }  // namespace
 
-void ReportPassedOverGraphic(const boost::filesystem::path& path) {
-  DebugPrint("Graphic file passed over: " + path.string() + " does not load\n");
+void ReportPassedOverGraphic(const boost::filesystem::path& path, const std::string& reason) {
+  DebugPrint("Graphic file passed over: " + path.string() + ": " + reason + "\n");
 }
 
 void DeferPicture(Image& image, const std::vector<boost::filesystem::path>& paths, const char* name, bool needed) {
@@ -58,9 +58,9 @@ void UsePicture(Image& image) {
   bool loaded = false;
   for (size_t i = 0; i < d->paths.size() && !loaded; ++i) {
     image.Free();
-    image.LoadWithGdiplus(d->paths[i]);
-    loaded = image.pixels && image.width > 0 && image.height > 0;
-    if (!loaded) ReportPassedOverGraphic(d->paths[i]);
+    std::string error;
+    loaded = image.LoadPictureFile(d->paths[i], &error);
+    if (!loaded) ReportPassedOverGraphic(d->paths[i], error);
     // The next decoding (after a change of display) starts at the copy that
     // decoded.
     if (loaded) d->paths.erase(d->paths.begin(), d->paths.begin() + std::ptrdiff_t(i));

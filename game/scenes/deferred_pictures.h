@@ -8,17 +8,19 @@
 // decodes it again for the new format.
 #include <boost/filesystem/path.hpp>
 
+#include <string>
 #include <vector>
 
 #include "graphics/bitmap.h"
 
+// The debug line for a copy of a needed graphic that is there but does not
+// load (a damaged or foreign file, a pipe or a folder in a player's or a
+// Workshop item's folder): it names the copy and says why, and the copy is
+// passed over for the next one of that name.
+void ReportPassedOverGraphic(const boost::filesystem::path& path, const std::string& reason);
+
 // `image` is to be read from `path` when first used. `name` is the file's
 // name for the message shown when a needed picture then fails to decode.
-// The debug line for a copy of a needed graphic that is there but does not
-// load (a damaged or foreign file in a player's or a Workshop item's
-// folder): it is passed over for the next copy of that name.
-void ReportPassedOverGraphic(const boost::filesystem::path& path);
-
 void DeferPicture(Image& image, const boost::filesystem::path& path, const char* name, bool needed);
 // The same with copies to fall back on: the first of paths that decodes is
 // used (a debug line names each copy passed over).

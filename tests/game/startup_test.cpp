@@ -28,6 +28,7 @@
 #include "platform/seal/seal.h"
 #include "platform/settings.h"
 #include "platform/steam/fake.h"
+#include "support/odd_files.h"
 #include "support/test_support.h"
 
 namespace fs = boost::filesystem;
@@ -519,6 +520,60 @@ TEST(GameStartUp, DamagedCopiesInThePlayersFolderFallBackToTheGamesOwn) {
   EXPECT_TRUE(PictureShowable(highScoresPicture));
   EXPECT_TRUE(d.Boxes().empty());
   EXPECT_NE(d.DebugText().find((player.Folder() / "HighScores.png").string()), std::string::npos);
+  EXPECT_EQ(d.Finish(), 0);
+}
+
+// Every copy passed over gets a debug line that names it and says why,
+// whatever it is: a picture, the title's BMP, an image set, a font, an image
+// set that is a pipe in the player's folder or in a Workshop item's, and a
+// link that leads nowhere.
+TEST(GameStartUp, EveryCopyPassedOverIsNamedWithTheReason) {
+  GameDriver d;
+  d.Prepare();
+  PlayerContent player;
+  player.Put("splash.png", "not a picture at all");
+  player.Put("Mine/TitleScreen.bmp", "BM" + RandomBytes(10, 2));
+  player.Put("Paddle.img", "not an image set");
+  player.Put("Fonts/SysFont.img", std::string("IMST\x07\0\0\0", 8) + RandomBytes(60, 4));
+  player.Put("HighScores.png", FileBytes(d.Folder() / "Pictures" / "HighScores.png", 100));
+  const vantrel::test::PipeGuard playerPipe(player.Folder() / "Icons.img");
+  fs::create_symlink(player.Folder() / "gone.img", player.Folder() / "Explosion.img");
+  const fs::path item = InstalledItemWithCharms(4343);
+  const vantrel::test::PipeGuard itemPipe(item / "Sets" / "Boing.img");
+  ASSERT_TRUE(playerPipe.Made());
+  ASSERT_TRUE(itemPipe.Made());
+  ASSERT_EQ(d.StartUp(), std::nullopt);
+  EXPECT_TRUE(d.Boxes().empty());
+  const struct {
+    fs::path copy;
+    const char* reason;
+  } lines[] = {
+      {player.Folder() / "splash.png", "not a PNG, JPEG or BMP picture"},
+      {player.Folder() / "Mine" / "TitleScreen.bmp", "the file is too short for a BMP header"},
+      {player.Folder() / "Paddle.img", "not an image set"},
+      {player.Folder() / "Fonts" / "SysFont.img", "an image set of an unknown version"},
+      {player.Folder() / "Icons.img", "not a regular file"},
+      {player.Folder() / "Explosion.img", "No such file or directory"},
+      {item / "Sets" / "Boing.img", "not a regular file"},
+  };
+  for (const auto& line : lines) {
+    EXPECT_NE(d.DebugText().find("Graphic file passed over: " + line.copy.string() + ": " + line.reason + "\n"),
+              std::string::npos)
+        << line.copy << "\n"
+        << d.DebugText();
+  }
+  EXPECT_EQ(playerPipe.Opens(), 0);
+  EXPECT_EQ(itemPipe.Opens(), 0);
+  // The game's own copies are the ones loaded.
+  EXPECT_EQ(titleScreenPicture.width, 1280);
+  EXPECT_GT(iconSet.count, 1);
+  EXPECT_GT(boingSet.count, 1);
+  // A picture that fails only when first shown says why too.
+  d.Frame();
+  UsePicture(highScoresPicture);
+  EXPECT_TRUE(PictureShowable(highScoresPicture));
+  const std::string lead = "Graphic file passed over: " + (player.Folder() / "HighScores.png").string() + ": PNG: ";
+  EXPECT_NE(d.DebugText().find(lead), std::string::npos) << d.DebugText();
   EXPECT_EQ(d.Finish(), 0);
 }
 

@@ -71,14 +71,15 @@ std::vector<uint8_t> MakePng(const PngSpec& s) {
 }
 
 enum class JpegCoding {
-  kBaseline,     // the standard Huffman tables
-  kOptimised,    // Huffman tables made for the picture: the fewest bits
-  kProgressive,  // the library's usual progression, optimised tables
-  kArithmetic,   // arithmetic coding, one sequential scan
+  kBaseline,               // the standard Huffman tables
+  kOptimised,              // Huffman tables made for the picture: the fewest bits
+  kProgressive,            // the library's usual progression, optimised tables
+  kArithmetic,             // arithmetic coding, one sequential scan
+  kArithmeticProgressive,  // arithmetic coding, the library's usual progression
 };
 
 std::vector<uint8_t> MakeJpeg(int w, int h, int components, const std::vector<uint8_t>& px,
-                              JpegCoding coding = JpegCoding::kBaseline) {
+                              JpegCoding coding = JpegCoding::kBaseline, int quality = 95) {
   jpeg_compress_struct c;
   jpeg_error_mgr err;
   c.err = jpeg_std_error(&err);
@@ -91,10 +92,10 @@ std::vector<uint8_t> MakeJpeg(int w, int h, int components, const std::vector<ui
   c.input_components = components;
   c.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_RGB;
   jpeg_set_defaults(&c);
-  jpeg_set_quality(&c, 95, TRUE);
+  jpeg_set_quality(&c, quality, TRUE);
   if (coding == JpegCoding::kOptimised) c.optimize_coding = TRUE;
-  if (coding == JpegCoding::kProgressive) jpeg_simple_progression(&c);
-  if (coding == JpegCoding::kArithmetic) c.arith_code = TRUE;
+  if (coding == JpegCoding::kProgressive || coding == JpegCoding::kArithmeticProgressive) jpeg_simple_progression(&c);
+  if (coding == JpegCoding::kArithmetic || coding == JpegCoding::kArithmeticProgressive) c.arith_code = TRUE;
   jpeg_start_compress(&c, TRUE);
   while (c.next_scanline < c.image_height) {
     JSAMPROW row = const_cast<JSAMPROW>(px.data() + static_cast<size_t>(c.next_scanline) * w * components);
@@ -488,10 +489,26 @@ TEST(Picture, PngChunksClaimingHugeLengthsCostNoMemory) {
 
 // ------------------------------------- what a file holds, what it costs
 
+// Where the coded data of a JPEG start: the byte after its first scan's
+// header.
+size_t JpegCodedDataStart(const std::vector<uint8_t>& file) {
+  size_t i = 2;
+  while (i + 4 <= file.size() && file[i] == 0xFF) {
+    const size_t length = size_t{file[i + 2]} << 8 | file[i + 3];
+    if (file[i + 1] == 0xDA) return i + 2 + length;
+    i += 2 + length;
+  }
+  return file.size();
+}
+
 // The most compressible pictures of the largest accepted size, as the
 // libraries write them, load; a header over no or too little image data is
 // refused before its pixels (or the decoder's buffers) are taken, so that a
 // few hundred bytes cost next to no memory, whatever size they claim.
+// Arithmetic coding has no floor of bytes a block (a flat picture codes in a
+// few bytes, a smooth gradient in well under a bit a block): any picture so
+// coded loads, and one whose coded data stop before the end of the picture
+// (a header alone, a file cut short) is refused before its pixels.
 TEST(Picture, HeadersPromisingMoreThanTheirDataHoldsAreRefusedBeforeThePixels) {
   constexpr int kSide = 4096;
   static_assert(int64_t{kSide} * kSide == plat::kMaxPicturePixels);
@@ -507,13 +524,20 @@ TEST(Picture, HeadersPromisingMoreThanTheirDataHoldsAreRefusedBeforeThePixels) {
   const std::vector<uint8_t> optimised = MakeJpeg(kSide, kSide, 1, grey, JpegCoding::kOptimised);
   const std::vector<uint8_t> progressive = MakeJpeg(kSide, kSide, 1, grey, JpegCoding::kProgressive);
   const std::vector<uint8_t> arithmetic = MakeJpeg(kSide, kSide, 1, grey, JpegCoding::kArithmetic);
-  // Arithmetic coding has no floor of its own: a picture with content loads
-  // (the largest of a bit a block), a flat field of the same size does not.
-  std::vector<uint8_t> shaded(size_t{kSide} * kSide);
-  for (size_t i = 0; i < shaded.size(); ++i) shaded[i] = static_cast<uint8_t>((i % kSide) * 7 + (i / kSide) * 3);
-  const std::vector<uint8_t> shadedArithmetic = MakeJpeg(kSide, kSide, 1, shaded, JpegCoding::kArithmetic);
+  const std::vector<uint8_t> progressiveArithmetic = MakeJpeg(kSide, kSide, 1, grey,
+                                                              JpegCoding::kArithmeticProgressive);
+  // A colour picture going from white at the top to black at the bottom,
+  // 4:2:0 at quality 75: about 36 KB for 393,216 blocks.
+  std::vector<uint8_t> fall(size_t{kSide} * kSide * 3);
+  for (size_t i = 0; i < fall.size(); ++i) fall[i] = static_cast<uint8_t>(255 - i / 3 / kSide * 255 / (kSide - 1));
+  const std::vector<uint8_t> gradient = MakeJpeg(kSide, kSide, 3, fall, JpegCoding::kArithmetic, 75);
+  fall = {};
   const auto cut = [](const std::vector<uint8_t>& file, size_t keep) {
     return std::vector<uint8_t>(file.begin(), file.begin() + static_cast<long>(std::min(keep, file.size())));
+  };
+  const auto codedHalf = [&](const std::vector<uint8_t>& file) {
+    const size_t start = JpegCodedDataStart(file);
+    return cut(file, start + (file.size() - start) / 2);
   };
   struct Case {
     const char* what;
@@ -524,14 +548,19 @@ TEST(Picture, HeadersPromisingMoreThanTheirDataHoldsAreRefusedBeforeThePixels) {
       {"flat interlaced 1-bit PNG", flatBitsPng, true},
       {"flat JPEG, optimised tables", optimised, true},
       {"flat progressive JPEG", progressive, true},
-      {"shaded arithmetic-coded JPEG", shadedArithmetic, true},
+      {"flat arithmetic-coded JPEG", arithmetic, true},
+      {"flat progressive arithmetic-coded JPEG", progressiveArithmetic, true},
+      {"colour gradient, arithmetic-coded", gradient, true},
       {"PNG cut after 300 bytes", cut(flatPng, 300), false},
       {"PNG with half its image data", cut(flatPng, flatPng.size() / 2), false},
       {"progressive JPEG header over end-of-band runs", gfxtest::JpegOfEndOfBandRunsOnly(kSide, kSide), false},
-      {"the same claiming 16384 x 4096", gfxtest::JpegOfEndOfBandRunsOnly(16384, 4096), false},
+      {"the same claiming 16384 x 1024", gfxtest::JpegOfEndOfBandRunsOnly(16384, 1024), false},
       {"JPEG cut after 1000 bytes", cut(optimised, 1000), false},
       {"JPEG with half its coded data", cut(optimised, optimised.size() / 2), false},
-      {"flat arithmetic-coded JPEG", arithmetic, false},
+      {"arithmetic-coded JPEG header alone", cut(gradient, JpegCodedDataStart(gradient)), false},
+      {"arithmetic-coded JPEG with half its coded data", codedHalf(gradient), false},
+      {"flat arithmetic-coded JPEG without its last byte", cut(arithmetic, arithmetic.size() - 1), false},
+      {"progressive arithmetic-coded JPEG with half its coded data", codedHalf(progressiveArithmetic), false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -545,7 +574,7 @@ TEST(Picture, HeadersPromisingMoreThanTheirDataHoldsAreRefusedBeforeThePixels) {
     if (ok) {
       EXPECT_EQ(pic.width, kSide);
       EXPECT_EQ(pic.height, kSide);
-      // The pixels, and for the progressive file the coefficients (half as
+      // The pixels, and for the progressive files the coefficients (half as
       // much again for one component), with little beside.
       if (growthKb >= 0) {
         EXPECT_LT(growthKb, kPixelsKb * 3 / 2 + 16 * 1024);
@@ -557,6 +586,15 @@ TEST(Picture, HeadersPromisingMoreThanTheirDataHoldsAreRefusedBeforeThePixels) {
         EXPECT_LT(growthKb, 8 * 1024);
       }
     }
+  }
+  // The gradient is the picture that was coded, not a field of grey.
+  plat::Picture pic;
+  std::string error;
+  ASSERT_TRUE(plat::DecodePicture(gradient.data(), gradient.size(), &pic, &error)) << error;
+  for (int y : {0, kSide / 2, kSide - 1}) {
+    SCOPED_TRACE(y);
+    const int expected = 255 - y * 255 / (kSide - 1);
+    for (int shift : {0, 8, 16}) EXPECT_NEAR(static_cast<int>(Px(pic, kSide / 3, y) >> shift & 0xFF), expected, 3);
   }
 }
 

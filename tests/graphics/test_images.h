@@ -43,7 +43,7 @@ class Bytes {
 // only of end-of-band runs of 16384 blocks: the header with a handful of
 // codes behind it, no DC values at all. The library takes it, and makes a
 // flat grey picture of the size claimed. w * h / 64 must be a multiple of
-// 16384 (4096 x 4096 and 16384 x 4096 are).
+// 16384 (4096 x 4096 and 16384 x 1024 are).
 inline std::vector<uint8_t> JpegOfEndOfBandRunsOnly(uint16_t w, uint16_t h) {
   Bytes b;
   const auto segment = [&b](uint8_t marker, const std::vector<uint8_t>& payload) {

@@ -3,6 +3,7 @@
 
 #include "core/registry_settings.h"
 #include "platform/files.h"
+#include "support/odd_files.h"
 
 #include <sys/inotify.h>
 #include <unistd.h>
@@ -144,9 +145,8 @@ TEST_F(MainDialog, AddAndReplaceReadEachPictureOnce) {
   ASSERT_TRUE(brokenOpens.Watching());
 
   Add({good, broken});
-  ASSERT_EQ(tool.entries.size(), 2u);
+  ASSERT_EQ(tool.entries.size(), 1u);
   EXPECT_FALSE(tool.entries[0]->Empty());
-  EXPECT_TRUE(tool.entries[1]->Empty());
   EXPECT_EQ(goodOpens.Opens(), 1);
   EXPECT_EQ(brokenOpens.Opens(), 1);
   ASSERT_EQ(BoxTexts().size(), 1u);
@@ -159,24 +159,31 @@ TEST_F(MainDialog, AddAndReplaceReadEachPictureOnce) {
   EXPECT_EQ(brokenOpens.Opens(), 1);
   EXPECT_EQ(goodOpens.Opens(), 1);
   EXPECT_EQ(BoxTexts().size(), 2u);
-  EXPECT_EQ(tool.entries[1]->DisplayFrame().GetPixel(1, 1), 0xFF336699u);
+  EXPECT_EQ(tool.entries[0]->DisplayFrame().GetPixel(1, 1), 0xFF336699u);
 }
 
-TEST_F(MainDialog, AnUnreadablePictureStillBecomesAnEmptyEntry) {
+// A file that gives no picture adds nothing: the list, the selection and
+// the fields stay as they were, and the box says which file and why.
+TEST_F(MainDialog, ARefusedPictureAddsNothingAndSaysWhy) {
+  AddPictures(2);
+  ASSERT_TRUE(dlg->Select(kIdEntryList, 0));
+  Pump();
   fs::path bad = dir / "broken.png";
   WriteBytes(bad, {1, 2, 3});
   Add({bad});
-  ASSERT_EQ(tool.entries.size(), 1u);
-  EXPECT_TRUE(tool.entries[0]->Empty());
-  EXPECT_EQ(dlg->GetText(kIdSize), "0 x 0");
-  // The user is told at once which file and why, in the dialog's error box.
+  EXPECT_EQ(ListLines(), (std::vector<std::string>{"0 p0", "1 p1"}));
+  EXPECT_EQ(tool.current, 0u);
+  EXPECT_EQ(dlg->Control(kIdEntryList)->selection, 0);
+  EXPECT_EQ(dlg->GetText(kIdName), "p0");
+  EXPECT_EQ(dlg->GetText(kIdSize), "2 x 3");
   ASSERT_EQ(windows.MessageBoxes().size(), 1u);
   EXPECT_EQ(windows.MessageBoxes()[0].text,
             "Could not read picture " + bad.string() + ": not a PNG, JPEG or BMP picture");
   EXPECT_EQ(windows.MessageBoxes()[0].caption, "Error");
 }
 
-// A set with "life" among its images, written by the tool itself.
+// A set with "life" among its images, written by the tool itself, and
+// files a user may pick that give no picture.
 class UnreadablePicture : public MainDialog {
  protected:
   void SetUp() override {
@@ -192,48 +199,83 @@ class UnreadablePicture : public MainDialog {
     ASSERT_TRUE(dlg->Select(kIdEntryList, 1));
     Pump();
     ASSERT_EQ(dlg->GetText(kIdName), "life");
-    // A text file named like a picture, and a PNG cut in half.
+    lifePixel = tool.entries[1]->DisplayFrame().GetPixel(3, 3);
+    // A text file named like a picture, a PNG cut in half, the header of a
+    // JPEG of 4096 x 4096 with no coded data, a whole PNG padded (with a
+    // hole) past the file bound.
     fake = dir / "fake.png";
     WriteBytes(fake, {'n', 'o', 't', ' ', 'a', ' ', 'p', 'i', 'c', 't', 'u', 'r', 'e'});
     MakePng(dir / "whole.png", 16, 16, 0xFF336699u);
     std::vector<uint8_t> whole = ReadBytes(dir / "whole.png");
     half = dir / "half.png";
     WriteBytes(half, std::vector<uint8_t>(whole.begin(), whole.begin() + static_cast<long>(whole.size() / 2)));
+    headerOnly = dir / "header.jpg";
+    Bytes jpeg;
+    jpeg.Byte(0xFF).Byte(0xD8);
+    jpeg.Byte(0xFF).Byte(0xDB).Byte(0).Byte(67).Byte(0);
+    for (int i = 0; i < 64; ++i) jpeg.Byte(1);
+    jpeg.Byte(0xFF).Byte(0xC0).Byte(0).Byte(11).Byte(8).Byte(0x10).Byte(0).Byte(0x10).Byte(0).Byte(1);
+    jpeg.Byte(1).Byte(0x11).Byte(0);
+    jpeg.Byte(0xFF).Byte(0xDA).Byte(0).Byte(8).Byte(1).Byte(1).Byte(0).Byte(0).Byte(63).Byte(0);
+    WriteBytes(headerOnly, jpeg.b);
+    padded = dir / "padded.png";
+    WriteBytes(padded, whole);
+    fs::resize_file(padded, uintmax_t{500} << 20);
   }
   // Save Set onto the loaded set's own file; true when a file was asked for.
   bool SaveSetOverTheFile() { return SaveSetTo(set); }
-  fs::path set, fake, half;
+  // The list and entry 1 ("life", selected) as the set file gave them.
+  void ExpectTheSetAsLoaded() {
+    EXPECT_EQ(ListLines(), (std::vector<std::string>{"0 p0", "1 life", "2 p2"}));
+    EXPECT_EQ(tool.current, 1u);
+    EXPECT_EQ(dlg->GetText(kIdName), "life");
+    EXPECT_EQ(dlg->GetText(kIdSize), "4 x 4");
+    EXPECT_EQ(tool.entries[1]->DisplayFrame().GetPixel(3, 3), lifePixel);
+    EXPECT_EQ(tool.entries[1]->surface.Width(), 4);
+  }
+  // The last box names the file, and the decoder's reason follows.
+  void ExpectTheLastBoxNames(const fs::path& file) {
+    ASSERT_FALSE(BoxTexts().empty());
+    const std::string said = BoxTexts().back();
+    const std::string lead = "Could not read picture " + file.string() + ": ";
+    EXPECT_EQ(said.rfind(lead, 0), 0u) << said;
+    EXPECT_GT(said.size(), lead.size()) << "the reason follows";
+  }
+  fs::path set, fake, half, headerOnly, padded;
   std::vector<uint8_t> original;
+  uint32_t lifePixel = 0;
 };
 
-TEST_F(UnreadablePicture, ReplaceReportsTheFileAndSaveSetRefusesNamingTheEntry) {
-  for (const fs::path& bad : {fake, half}) {
+// A refused Replace leaves the chosen entry as it was, picture and all, so
+// the set still saves, byte for byte as it was read.
+TEST_F(UnreadablePicture, ARefusedReplaceKeepsTheEntryAndSaysWhy) {
+  const auto replaceWith = [&](const fs::path& bad) {
     SCOPED_TRACE(bad.string());
     const size_t shown = BoxTexts().size();
     files.QueueChoose(bad);
     dlg->Click(kIdReplace);
     Pump();
-    EXPECT_EQ(dlg->GetText(kIdSize), "0 x 0");
-    EXPECT_STREQ(tool.entries[1]->name.Text(), "life");
+    ExpectTheSetAsLoaded();
     ASSERT_EQ(BoxTexts().size(), shown + 1);
-    const std::string said = BoxTexts()[shown];
-    const std::string lead = "Could not read picture " + bad.string() + ": ";
-    EXPECT_EQ(said.rfind(lead, 0), 0u) << said;
-    EXPECT_GT(said.size(), lead.size()) << "the decoder's reason follows";
-
-    EXPECT_FALSE(SaveSetOverTheFile()) << "no file is asked for";
-    ASSERT_EQ(BoxTexts().size(), shown + 2);
-    EXPECT_EQ(BoxTexts()[shown + 1],
-              "These images have no picture, so the set could not be opened again:\n1 life\n"
-              "Replace or remove them, then save the set.");
-    EXPECT_EQ(ReadBytes(set), original);
-    EXPECT_FALSE(tool.SaveImageSetEntries(set));
-    EXPECT_EQ(ReadBytes(set), original);
+    ExpectTheLastBoxNames(bad);
+  };
+  for (const fs::path& bad : {fake, half, headerOnly, padded}) replaceWith(bad);
+  for (const vantrel::test::OddFileCase& odd : vantrel::test::OddFileCases()) {
+    const vantrel::test::OddFile planted(odd.kind, dir / "odd" / "picture.png");
+    replaceWith(planted.Path());
+    EXPECT_EQ(planted.PipeOpens(), 0);
+    EXPECT_TRUE(planted.Intact());
   }
-  // A readable picture mends the entry and the set saves and opens again.
+  const size_t shown = BoxTexts().size();
+  EXPECT_TRUE(SaveSetOverTheFile());
+  EXPECT_EQ(BoxTexts().size(), shown);
+  EXPECT_EQ(ReadBytes(set), original);
+  // A readable picture still replaces it.
   files.QueueChoose(dir / "whole.png");
   dlg->Click(kIdReplace);
   Pump();
+  EXPECT_EQ(dlg->GetText(kIdSize), "16 x 16");
+  EXPECT_STREQ(tool.entries[1]->name.Text(), "life");
   EXPECT_TRUE(SaveSetOverTheFile());
   ImageSet game;
   ASSERT_TRUE(game.Load(set.string().c_str()));
@@ -241,31 +283,61 @@ TEST_F(UnreadablePicture, ReplaceReportsTheFileAndSaveSetRefusesNamingTheEntry) 
   EXPECT_EQ(game.GetImage(1)->width, 16);
 }
 
-TEST_F(UnreadablePicture, AddReportsEveryBadFileAndSaveSetNamesEveryEmptyEntry) {
+// A refused Add adds nothing and leaves the selection: among several files
+// only those that give a picture are added, each refused one is named.
+TEST_F(UnreadablePicture, ARefusedAddAddsNothingAndSaysWhy) {
+  for (const fs::path& bad : {fake, half, headerOnly, padded}) {
+    SCOPED_TRACE(bad.string());
+    const size_t shown = BoxTexts().size();
+    Add({bad});
+    ExpectTheSetAsLoaded();
+    ASSERT_EQ(BoxTexts().size(), shown + 1);
+    ExpectTheLastBoxNames(bad);
+  }
+  for (const vantrel::test::OddFileCase& odd : vantrel::test::OddFileCases()) {
+    SCOPED_TRACE(odd.name);
+    const vantrel::test::OddFile planted(odd.kind, dir / "odd" / "picture.png");
+    const size_t shown = BoxTexts().size();
+    Add({planted.Path()});
+    ExpectTheSetAsLoaded();
+    ASSERT_EQ(BoxTexts().size(), shown + 1);
+    ExpectTheLastBoxNames(planted.Path());
+    EXPECT_EQ(planted.PipeOpens(), 0);
+    EXPECT_TRUE(planted.Intact());
+  }
+  const size_t shown = BoxTexts().size();
   fs::path good = dir / "good.png";
   MakePng(good, 2, 2, 0xFF000000u);
   Add({fake, good, half});
-  ASSERT_EQ(ListLines(), (std::vector<std::string>{"0 p0", "1 life", "2 p2", "3 fake", "4 good", "5 half"}));
-  ASSERT_EQ(BoxTexts().size(), 2u);
-  EXPECT_EQ(BoxTexts()[0].rfind("Could not read picture " + fake.string(), 0), 0u);
-  EXPECT_EQ(BoxTexts()[1].rfind("Could not read picture " + half.string(), 0), 0u);
-  EXPECT_FALSE(SaveSetOverTheFile());
-  ASSERT_EQ(BoxTexts().size(), 3u);
-  EXPECT_EQ(BoxTexts()[2],
-            "These images have no picture, so the set could not be opened again:\n3 fake\n5 half\n"
-            "Replace or remove them, then save the set.");
-  EXPECT_EQ(ReadBytes(set), original);
-  // Removing them is the other way out.
-  ASSERT_TRUE(dlg->Select(kIdEntryList, 5));
-  dlg->Click(kIdRemove);
-  ASSERT_TRUE(dlg->Select(kIdEntryList, 3));
-  dlg->Click(kIdRemove);
-  Pump();
+  EXPECT_EQ(ListLines(), (std::vector<std::string>{"0 p0", "1 life", "2 p2", "3 good"}));
+  EXPECT_EQ(tool.current, 3u);
+  EXPECT_EQ(dlg->GetText(kIdSize), "2 x 2");
+  ASSERT_EQ(BoxTexts().size(), shown + 2);
+  EXPECT_EQ(BoxTexts()[shown].rfind("Could not read picture " + fake.string(), 0), 0u);
+  EXPECT_EQ(BoxTexts()[shown + 1].rfind("Could not read picture " + half.string(), 0), 0u);
   EXPECT_TRUE(SaveSetOverTheFile());
-  EXPECT_EQ(BoxTexts().size(), 3u);
+  EXPECT_EQ(BoxTexts().size(), shown + 2);
   ImageSet game;
   ASSERT_TRUE(game.Load(set.string().c_str()));
   EXPECT_EQ(game.count, 4);
+}
+
+// An entry without a picture (none of the commands makes one) is never
+// written: Save Set names every such entry and asks for no file.
+TEST_F(UnreadablePicture, SaveSetNamesEveryEntryWithoutAPicture) {
+  tool.entries[1]->image.Free();
+  tool.entries.push_back(std::make_unique<ImageEntry>());
+  tool.entries.back()->name.Assign("blank");
+  tool.PostRefresh(0);
+  Pump();
+  EXPECT_FALSE(SaveSetOverTheFile()) << "no file is asked for";
+  ASSERT_EQ(BoxTexts().size(), 1u);
+  EXPECT_EQ(BoxTexts()[0],
+            "These images have no picture, so the set could not be opened again:\n1 life\n3 blank\n"
+            "Replace or remove them, then save the set.");
+  EXPECT_EQ(ReadBytes(set), original);
+  EXPECT_FALSE(tool.SaveImageSetEntries(set));
+  EXPECT_EQ(ReadBytes(set), original);
 }
 
 // Whatever a user does with Add, Replace, Remove and the arrows, Save Set
@@ -307,6 +379,8 @@ TEST_F(MainDialog, EverySavedSetOpensInBothReaders) {
       }
       Pump();
       DropUnusedAnswers();  // Replace with nothing selected asks for nothing
+      // A file that gives no picture never leaves an entry without one.
+      EXPECT_TRUE(tool.EntriesWithoutPicture().empty());
       if (!tool.entries.empty()) dlg->Select(kIdEntryList, pick(static_cast<int>(tool.entries.size())));
       Pump();
     }
@@ -472,15 +546,13 @@ TEST_F(MainDialog, SaveAllWritesEveryEntryIntoTheFolderOverwriting) {
 
 TEST_F(MainDialog, SaveAllReportsTheEntriesItCouldNotWrite) {
   AddPictures(2, 1, 1);
-  fs::path bad = dir / "empty.png";
-  WriteBytes(bad, {0});
-  Add({bad});
+  tool.entries.push_back(std::make_unique<ImageEntry>());  // an entry without a picture
   fs::path out = vantrel::test::MakeTempDir("all");
   files.QueueChoose(out);
   dlg->Click(kIdSaveAll);
   Pump();
-  ASSERT_EQ(BoxTexts().size(), 2u);
-  EXPECT_EQ(BoxTexts()[1], "Couldn't save 1 of 3 images!");
+  ASSERT_EQ(BoxTexts().size(), 1u);
+  EXPECT_EQ(BoxTexts()[0], "Couldn't save 1 of 3 images!");
   EXPECT_TRUE(fs::exists(out / "p1.png"));
 }
 

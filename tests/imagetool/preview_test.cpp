@@ -60,9 +60,10 @@ TEST_F(PreviewWindow, WithoutEntriesItIsASmallBlackSquare) {
 
 TEST_F(PreviewWindow, AnEmptyEntryCountsAsNoSelection) {
   AddGradient(100, 10);
-  fs::path bad = dir / "bad.png";
-  WriteBytes(bad, {0});
-  Add({bad});
+  tool.entries.push_back(std::make_unique<ImageEntry>());
+  tool.current = 1;
+  tool.PostRefresh(0);
+  Pump();
   EXPECT_EQ(ClientWidth(Preview()), 64);
   EXPECT_EQ(ClientHeight(Preview()), 64);
 }
