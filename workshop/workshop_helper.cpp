@@ -156,6 +156,10 @@ intptr_t WorkshopHelper::MainDlgProc(plat::Dialog* d, uint32_t message, uintptr_
       Close();
       return 1;
     case plat::kMsgTimer:
+      if (wParam == kOpenerTimerId) {
+        CheckItemPage();
+        return 1;
+      }
       if (wParam != kTimerId) return 0;
       OnTimer();
       return 1;
@@ -196,6 +200,8 @@ void WorkshopHelper::Close() {
   settings.SaveWindow(dialog, kPlacementName, false, false);
   plat::Dialog* closing = dialog;
   closing->KillTimer(kTimerId);
+  closing->KillTimer(kOpenerTimerId);
+  itemPage.reset();
   dialog = nullptr;
   closing->End(0);
 }
@@ -286,9 +292,19 @@ void WorkshopHelper::CancelUpload() {
 
 void WorkshopHelper::OpenItemPage() {
   if (item.publishedFileId == 0) return;
-  std::string reason;
-  if (plat::OpenUrl(FormatItemPageUrl(item.publishedFileId), &reason)) return;
-  plat::ShowMessageBox(nullptr, FormatString(kNoBrowserText, reason.c_str()), "Error", plat::kMbOk);
+  // A second press while the first opener runs watches the new one only.
+  itemPage = plat::OpenUrl(FormatItemPageUrl(item.publishedFileId));
+  CheckItemPage();
+  if (itemPage && dialog) dialog->SetTimer(kOpenerTimerId, kOpenerTimerPeriodMs);
+}
+
+void WorkshopHelper::CheckItemPage() {
+  if (!itemPage || itemPage->Check() == plat::UrlOpening::State::kWaiting) return;
+  const plat::UrlOpening opening = std::move(*itemPage);
+  itemPage.reset();
+  if (dialog) dialog->KillTimer(kOpenerTimerId);
+  if (opening.LastState() != plat::UrlOpening::State::kFailed) return;
+  plat::ShowMessageBox(nullptr, FormatString(kNoBrowserText, opening.Reason().c_str()), "Error", plat::kMbOk);
 }
 
 void WorkshopHelper::HandleDetailsDownloaded(const steam::UgcDetailsResult* result) {

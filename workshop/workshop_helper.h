@@ -10,6 +10,7 @@
 // the controls through the refresh message.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <boost/filesystem/path.hpp>
@@ -20,6 +21,7 @@
 #include "core/registry_settings.h"
 #include "imagetool/file_requester.h"
 #include "platform/dialog.h"
+#include "platform/shell.h"
 #include "platform/steam/steam.h"
 
 namespace workshop {
@@ -45,6 +47,11 @@ constexpr uint32_t kMsgRefresh = 2024;
 // The timer that runs the community callbacks once a second.
 constexpr uint32_t kTimerId = 1;
 constexpr uint32_t kTimerPeriodMs = 1000;
+// The timer that looks for word of the item page's opener while it runs:
+// the page is opened without waiting for the opener, and a failure to start
+// a browser is shown once it is known.
+constexpr uint32_t kOpenerTimerId = 2;
+constexpr uint32_t kOpenerTimerPeriodMs = 100;
 
 // Host of the item page address. The items live in the local community
 // service, which has no web pages and whose ids mean nothing to any public
@@ -95,6 +102,8 @@ class WorkshopHelper {
   bool IsUploading() const { return uploading; }
   int32_t ProgressCount() const { return progressCount; }
   plat::Dialog* DialogWindow() const { return dialog; }
+  // The item page's opener while there is no word of it yet (else null).
+  const plat::UrlOpening* PendingItemPage() const { return itemPage ? &*itemPage : nullptr; }
 
  private:
   void PostRefresh();
@@ -104,6 +113,8 @@ class WorkshopHelper {
   void Upload();
   void CancelUpload();
   void OpenItemPage();
+  // Looks for word of the item page's opener; says when it failed.
+  void CheckItemPage();
   void OnTimer();
   void Close();
 
@@ -120,6 +131,8 @@ class WorkshopHelper {
   RegistrySettings settings;
   FileRequester folderRequester;
   FileRequester previewRequester;
+  // The item page being opened, until the opener's word has come.
+  std::optional<plat::UrlOpening> itemPage;
 };
 
 // WorkshopHelperMain's result when the community manager could not be made
