@@ -4,6 +4,7 @@
 #include <cstring>
 #include <exception>
 
+#include "community/workshop_id.h"
 #include "core/log.h"
 #include "platform/cp1252.h"
 #include "platform/message_box.h"
@@ -20,6 +21,7 @@ constexpr char kItemPagePath[] = "/sharedfiles/filedetails/?id=%llu";
 constexpr char kIdFileUnreadableText[] =
     "Upload stopped: no new item is made while 'steamid.txt' cannot be read; the file is left as it is.";
 constexpr char kNoBrowserText[] = "The item page could not be opened: no web browser could be started (%s).";
+constexpr char kNewItemRemovedText[] = "The new item was removed again: nothing of the failed upload is stored.";
 constexpr char kLegalAgreementText[] =
     "You need to accept the Legal Agreement on the workshop page to make this mode public.";
 
@@ -328,8 +330,16 @@ void WorkshopHelper::HandleItemCreated(const steam::CreateItemResult* result) {
     item.publishedFileId = result->publishedFileId;
     PostRefresh();
     manager->SaveWorkshopId(item.folder, item.publishedFileId);
-    // The upload ends when the timer finds no call pending.
-    manager->SubmitWorkshopItem(item, CommunityManagerSteam::SubmitHandler());
+    // The id file is written first, so an item whose upload is cut short
+    // (the program ends meanwhile) is found and filled by the folder's next
+    // upload. A first upload that fails leaves no empty item behind.
+    const uint64_t created = item.publishedFileId;
+    manager->SubmitWorkshopItem(item, [this, created](const steam::SubmitItemUpdateResult* submitted) {
+      if (!submitted || submitted->result != steam::kResultOk) RemoveNewItem(created);
+      HandleItemSubmitted(submitted);
+    });
+    // Refused at once, no result will come: the upload ends at the next tick.
+    if (!manager->IsSubmittingItem()) RemoveNewItem(created);
   } else {
     uploading = false;
     progressCount = 0;
@@ -341,6 +351,18 @@ void WorkshopHelper::HandleItemSubmitted(const steam::SubmitItemUpdateResult* re
   (void)result;
   uploading = false;
   progressCount = 0;
+  PostRefresh();
+}
+
+void WorkshopHelper::RemoveNewItem(uint64_t publishedFileId) {
+  // Where it cannot be removed, the item and its id file stay: the folder's
+  // next upload fills it.
+  if (!manager->DeleteWorkshopItem(publishedFileId)) return;
+  if (!RemoveWorkshopIdFile(item.folder, publishedFileId)) {
+    LogAppend("Error removing workshop id file 'steamid.txt'");
+  }
+  if (item.publishedFileId == publishedFileId) item.publishedFileId = 0;
+  LogAppend(kNewItemRemovedText);
   PostRefresh();
 }
 

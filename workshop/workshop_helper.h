@@ -95,6 +95,9 @@ class WorkshopHelper {
   void HandleDetailsDownloaded(const plat::steam::UgcDetailsResult* result);
   void HandleItemCreated(const plat::steam::CreateItemResult* result);
   void HandleItemSubmitted(const plat::steam::SubmitItemUpdateResult* result);
+  // The first upload of a new item failed: the item, which holds nothing,
+  // is removed again with the id file that names it.
+  void RemoveNewItem(uint64_t publishedFileId);
 
   // What the tests look at.
   const WorkshopItem& CurrentItem() const { return item; }

@@ -402,6 +402,12 @@ TEST_F(WorkshopHelperTest, LegalAgreementWarningStillKeepsTheNewId) {
   created.publishedFileId = kBigId;
   created.userNeedsToAcceptLegalAgreement = true;
   steam::fake::QueueResult(created);
+  // The scripted answer makes no item: the one it names is the service's.
+  steam::fake::ItemRecord record;
+  record.id = kBigId;
+  record.appId = kVantrelAppId;
+  record.owner = kAuthor;
+  steam::fake::SeedItem(record);
   Open();
   ChooseFolder(folder);
   ClickUpload();
@@ -749,6 +755,44 @@ class WorkshopHelperLocalTest : public WorkshopHelperTest {
 
   fs::path root;
 };
+
+// A first upload that fails leaves no item and no id file behind: the item
+// made for it is removed again, and the folder's next upload makes a new
+// one. Refused at once (no result will come) or with its result, alike.
+TEST_F(WorkshopHelperLocalTest, AFailedFirstUploadLeavesNoItemAndTheNextOneStartsAfresh) {
+  for (const bool refusedAtOnce : {false, true}) {
+    SCOPED_TRACE(refusedAtOnce ? "refused at once" : "failed with its result");
+    const fs::path folder = ItemFolder("Brick Garden");
+    std::ofstream((folder / "preview.png").string(), std::ios::binary) << "BM not a picture the service takes";
+    if (refusedAtOnce) steam::fake::FailNextCall(steam::CallKind::SubmitItemUpdate);
+    const std::vector<std::string> before = StoredItems();
+
+    UploadFolder(folder, "Typed title");
+    if (!refusedAtOnce) {
+      EXPECT_TRUE(Contains(Log(), "Workshop upload failed! Invalid files submitted."));
+    }
+    EXPECT_EQ(Log().back(), "The new item was removed again: nothing of the failed upload is stored.")
+        << helper->LogText();
+    EXPECT_EQ(StoredItems(), before);
+    EXPECT_FALSE(fs::exists(folder / "steamid.txt"));
+    EXPECT_EQ(Text(kIdItemId), "0");
+    EXPECT_FALSE(Enabled(kIdItemPage));
+
+    // With a picture the service takes, the next upload makes a new item.
+    std::ofstream((folder / "preview.png").string(), std::ios::binary) << kPngStart;
+    ClickUpload();
+    Tick(3);
+    EXPECT_EQ(Log().back(), "Workshop upload succeeded!") << helper->LogText();
+    const std::vector<std::string> after = StoredItems();
+    ASSERT_EQ(after.size(), before.size() + 1);
+    uint64_t saved = 0;
+    ASSERT_EQ(ReadWorkshopIdFile(folder, saved), WorkshopIdFileRead::kOk);
+    EXPECT_TRUE(std::find(after.begin(), after.end(), std::to_string(saved)) != after.end());
+    EXPECT_TRUE(fs::exists(ItemDir(saved) / "content" / "garden.bdz"));
+    helper.reset();
+    manager.reset();
+  }
+}
 
 enum class IdFile { kMissing, kRegular, kNoRightToRead, kPipe, kDeviceLink, kFolder, kCorrupted };
 
