@@ -203,6 +203,7 @@ void WorkshopHelper::Close() {
   plat::Dialog* closing = dialog;
   closing->KillTimer(kTimerId);
   closing->KillTimer(kOpenerTimerId);
+  openerTimerRunning = false;
   itemPage.reset();
   dialog = nullptr;
   closing->End(0);
@@ -214,6 +215,10 @@ void WorkshopHelper::OnTimer() {
   // pending (the finished one is gone, the next not yet made) and end the
   // upload early; it waits for the tick that is running instead.
   if (ticking) return;
+  if (openerTimerRunning && !itemPage) {
+    dialog->KillTimer(kOpenerTimerId);
+    openerTimerRunning = false;
+  }
   ticking = true;
   manager->Update(1000.0f);
   ticking = false;
@@ -297,14 +302,18 @@ void WorkshopHelper::OpenItemPage() {
   // A second press while the first opener runs watches the new one only.
   itemPage = plat::OpenUrl(FormatItemPageUrl(item.publishedFileId));
   CheckItemPage();
-  if (itemPage && dialog) dialog->SetTimer(kOpenerTimerId, kOpenerTimerPeriodMs);
+  if (itemPage && dialog) {
+    dialog->SetTimer(kOpenerTimerId, kOpenerTimerPeriodMs);
+    openerTimerRunning = true;
+  }
 }
 
 void WorkshopHelper::CheckItemPage() {
   if (!itemPage || itemPage->Check() == plat::UrlOpening::State::kWaiting) return;
   const plat::UrlOpening opening = std::move(*itemPage);
   itemPage.reset();
-  if (dialog) dialog->KillTimer(kOpenerTimerId);
+  // Its timer is stopped at the next tick of the service's timer: a timer
+  // is not taken away inside its own tick.
   if (opening.LastState() != plat::UrlOpening::State::kFailed) return;
   plat::ShowMessageBox(nullptr, FormatString(kNoBrowserText, opening.Reason().c_str()), "Error", plat::kMbOk);
 }

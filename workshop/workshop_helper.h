@@ -49,7 +49,8 @@ constexpr uint32_t kTimerId = 1;
 constexpr uint32_t kTimerPeriodMs = 1000;
 // The timer that looks for word of the item page's opener while it runs:
 // the page is opened without waiting for the opener, and a failure to start
-// a browser is shown once it is known.
+// a browser is shown once it is known. It stops at the next tick of the
+// service's timer after the word has come.
 constexpr uint32_t kOpenerTimerId = 2;
 constexpr uint32_t kOpenerTimerPeriodMs = 100;
 
@@ -136,6 +137,7 @@ class WorkshopHelper {
   FileRequester previewRequester;
   // The item page being opened, until the opener's word has come.
   std::optional<plat::UrlOpening> itemPage;
+  bool openerTimerRunning = false;
 };
 
 // WorkshopHelperMain's result when the community manager could not be made

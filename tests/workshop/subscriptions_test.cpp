@@ -107,14 +107,14 @@ TEST_F(SubscriptionsTest, SubscribeListAndUnsubscribe) {
   EXPECT_EQ(out.str(), "The subscription to item 4294967297 has ended.\n");
   EXPECT_EQ(Subscribed(), std::vector<steam::ItemId>{kEmpty});
   EXPECT_EQ(Run({"unsubscribe", "4294967297"}), kSubscriptionsFailed);
-  EXPECT_EQ(err.str(), "VantrelSubscriptions: item 4294967297 is not subscribed (VantrelSubscriptions list shows "
-                       "the subscriptions).\n");
+  EXPECT_EQ(err.str(),
+            "VantrelSubscriptions: item 4294967297 is not subscribed (VantrelSubscriptions list shows "
+            "the subscriptions).\n");
 
   // A subscription to an item gone from the Workshop is listed and can end.
   steam::fake::Subscribe(4294967400ull);
   EXPECT_EQ(Run({"list"}), kSubscriptionsOk);
-  EXPECT_NE(out.str().find("4294967400            yes         (no longer in the local Workshop)\n"),
-            std::string::npos)
+  EXPECT_NE(out.str().find("4294967400            yes         (no longer in the local Workshop)\n"), std::string::npos)
       << out.str();
   EXPECT_EQ(Run({"unsubscribe", "4294967400"}), kSubscriptionsOk);
   EXPECT_EQ(Subscribed(), std::vector<steam::ItemId>{kEmpty});
@@ -141,31 +141,45 @@ TEST_P(SubscriptionsBadLine, IsRefusedWithItsReasonAndChangesNothing) {
   EXPECT_EQ(Subscribed(), std::vector<steam::ItemId>{});
 }
 
-const std::string kNotAnId = "' is not an item id: the id is a whole number above 0, as VantrelSubscriptions list "
-                             "shows it.";
+const std::string kNotAnId =
+    "' is not an item id: the id is a whole number above 0, as VantrelSubscriptions list "
+    "shows it.";
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, SubscriptionsBadLine,
     ::testing::Values(
         BadLine{"nothing", {}, kSubscriptionsUsage, "Usage: VantrelSubscriptions list"},
-        BadLine{"unknownCommand", {"add", "4294967297"}, kSubscriptionsUsage, "VantrelSubscriptions: unknown command line."},
+        BadLine{"unknownCommand",
+                {"add", "4294967297"},
+                kSubscriptionsUsage,
+                "VantrelSubscriptions: unknown command line."},
         BadLine{"noId", {"subscribe"}, kSubscriptionsUsage, "VantrelSubscriptions: unknown command line."},
         BadLine{"twoIds", {"subscribe", "1", "2"}, kSubscriptionsUsage, "VantrelSubscriptions: unknown command line."},
         BadLine{"letters", {"subscribe", "abc"}, kSubscriptionsUsage, "VantrelSubscriptions: 'abc" + kNotAnId},
-        BadLine{"trailing", {"subscribe", "4294967297x"}, kSubscriptionsUsage,
+        BadLine{"trailing",
+                {"subscribe", "4294967297x"},
+                kSubscriptionsUsage,
                 "VantrelSubscriptions: '4294967297x" + kNotAnId},
         BadLine{"negative", {"unsubscribe", "-5"}, kSubscriptionsUsage, "VantrelSubscriptions: '-5" + kNotAnId},
         BadLine{"zero", {"subscribe", "0"}, kSubscriptionsUsage, "VantrelSubscriptions: '0" + kNotAnId},
         BadLine{"empty", {"subscribe", ""}, kSubscriptionsUsage, "VantrelSubscriptions: '" + kNotAnId},
-        BadLine{"beyond64Bits", {"subscribe", "18446744073709551616"}, kSubscriptionsUsage,
+        BadLine{"beyond64Bits",
+                {"subscribe", "18446744073709551616"},
+                kSubscriptionsUsage,
                 "VantrelSubscriptions: '18446744073709551616" + kNotAnId},
-        BadLine{"missingItem", {"subscribe", "4294967301"}, kSubscriptionsFailed,
+        BadLine{"missingItem",
+                {"subscribe", "4294967301"},
+                kSubscriptionsFailed,
                 "VantrelSubscriptions: the local Workshop holds no item 4294967301 of the game (VantrelSubscriptions "
                 "list shows its items)."},
-        BadLine{"otherGamesItem", {"subscribe", "4294967299"}, kSubscriptionsFailed,
+        BadLine{"otherGamesItem",
+                {"subscribe", "4294967299"},
+                kSubscriptionsFailed,
                 "VantrelSubscriptions: the local Workshop holds no item 4294967299 of the game (VantrelSubscriptions "
                 "list shows its items)."},
-        BadLine{"notSubscribed", {"unsubscribe", "4294967297"}, kSubscriptionsFailed,
+        BadLine{"notSubscribed",
+                {"unsubscribe", "4294967297"},
+                kSubscriptionsFailed,
                 "VantrelSubscriptions: item 4294967297 is not subscribed (VantrelSubscriptions list shows the "
                 "subscriptions)."}),
     [](const ::testing::TestParamInfo<BadLine>& info) { return std::string(info.param.name); });
@@ -179,8 +193,9 @@ TEST_F(SubscriptionsTest, AServiceThatIsOffOrCannotStartIsSaid) {
   std::ofstream((root / "file").string()) << "x";
   ASSERT_EQ(setenv("VANTREL_COMMUNITY_ROOT", (root / "file" / "store").c_str(), 1), 0);
   EXPECT_EQ(Run({"list"}), kSubscriptionsFailed);
-  EXPECT_EQ(err.str(), "VantrelSubscriptions: the local community service cannot start: its store folder cannot be "
-                       "made.\n");
+  EXPECT_EQ(err.str(),
+            "VantrelSubscriptions: the local community service cannot start: its store folder cannot be "
+            "made.\n");
 }
 
 }  // namespace

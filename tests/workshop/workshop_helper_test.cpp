@@ -673,12 +673,14 @@ TEST_F(WorkshopHelperTest, GotoItemPageOnTheDesktopSaysWhyNoBrowserStartedWithou
   ASSERT_EQ(windows.MessageBoxes().size(), 2u);
   EXPECT_EQ(windows.MessageBoxes()[1].text, start + "xdg-open: a required tool could not be found, status 3).");
   EXPECT_EQ(helper->PendingItemPage(), nullptr);
+  Tick();  // the opener's timer stops at the service timer's next tick
   EXPECT_FALSE(dialog->HasTimer(kOpenerTimerId));
 
   opener("exit 0");  // a browser took the address: nothing more is said
   ASSERT_TRUE(dialog->Click(kIdItemPage));
   wordComes();
   EXPECT_EQ(windows.MessageBoxes().size(), 2u);
+  Tick();
   EXPECT_FALSE(dialog->HasTimer(kOpenerTimerId));
 
   // Runs on until the test lets it end with a failure.
@@ -702,6 +704,7 @@ TEST_F(WorkshopHelperTest, GotoItemPageOnTheDesktopSaysWhyNoBrowserStartedWithou
   dialogs.AdvanceTime(kOpenerTimerPeriodMs);
   dialogs.DispatchAll();
   EXPECT_EQ(helper->PendingItemPage(), nullptr);
+  Tick();
   EXPECT_FALSE(dialog->HasTimer(kOpenerTimerId));
   std::ofstream(go.string()) << "4\n";
   dialogs.AdvanceTime(kOpenerTimerPeriodMs);

@@ -54,7 +54,8 @@ class WorkshopLoopTest : public vantrel::test::FrontEndTest {
     CommunityManagerSteam manager(kVantrelAppId);
     WorkshopHelper helper(&manager);
     manager.SetMessageCallback([&](const char* text) { helper.LogAppend(text); });
-    auto* dialog = static_cast<plat::headless::HeadlessDialog*>(dialogs.CreateModeless(helper.DialogDescription(), nullptr));
+    auto* dialog = static_cast<plat::headless::HeadlessDialog*>(
+        dialogs.CreateModeless(helper.DialogDescription(), nullptr));
     dialogs.DispatchAll();
     files.QueueChoose(folder);
     EXPECT_TRUE(dialog->Click(workshop::kIdSelectFolder));
