@@ -576,6 +576,15 @@ void CommunityManagerSteam::CancelWorkshopCalls() {
   submitHandler = SubmitHandler();
 }
 
+bool CommunityManagerSteam::DeleteWorkshopItem(uint64_t publishedFileId) {
+  if (!CheckSteamRunning()) return false;
+  const int32_t result = steam::DeleteItem(publishedFileId);
+  if (result == steam::kResultOk || result == steam::kResultFileNotFound) return true;
+  ReportMessage(FormatString("Error removing workshop item %llu (%d).",
+                             static_cast<unsigned long long>(publishedFileId), result));
+  return false;
+}
+
 uint64_t CommunityManagerSteam::LoadWorkshopId(const boost::filesystem::path& folder, bool* unreadable) {
   if (unreadable) *unreadable = false;
   uint64_t id = 0;

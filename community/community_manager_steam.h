@@ -85,6 +85,10 @@ class CommunityManagerSteam : public CommunityManager {
   // reported with the reason and gives 0 with *unreadable set (else it is
   // cleared): the folder may have an item all the same, so none may be made
   // for it.
+  // Removes an item of this user whose upload failed (reported when it cannot
+  // be removed). true when it is gone.
+  bool DeleteWorkshopItem(uint64_t publishedFileId);
+
   uint64_t LoadWorkshopId(const boost::filesystem::path& folder, bool* unreadable = nullptr);
   void SaveWorkshopId(const boost::filesystem::path& folder, uint64_t id);
 

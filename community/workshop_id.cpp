@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include <boost/filesystem/operations.hpp>
+
 #include "platform/files.h"
 
 namespace {
@@ -52,4 +54,12 @@ WorkshopIdFileRead ReadWorkshopIdFile(const boost::filesystem::path& folder, uin
 bool WriteWorkshopIdFile(const boost::filesystem::path& folder, uint64_t id) {
   const std::string text = FormatWorkshopIdText(id);
   return plat::WriteFileAtomic(folder / kWorkshopIdFileName, text.data(), text.size());
+}
+
+bool RemoveWorkshopIdFile(const boost::filesystem::path& folder, uint64_t id) {
+  uint64_t named = 0;
+  if (ReadWorkshopIdFile(folder, named) != WorkshopIdFileRead::kOk || named != id) return true;
+  boost::system::error_code error;
+  boost::filesystem::remove(folder / kWorkshopIdFileName, error);
+  return !error;
 }

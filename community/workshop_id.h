@@ -36,3 +36,8 @@ WorkshopIdFileRead ReadWorkshopIdFile(const boost::filesystem::path& folder, uin
 // Writes folder/"steamid.txt" through a temporary file and a rename, so a
 // failed write keeps any earlier file. false when it cannot be written.
 bool WriteWorkshopIdFile(const boost::filesystem::path& folder, uint64_t id);
+
+// Removes folder/"steamid.txt" when it names `id` (and only then: a file
+// that names another item, or cannot be read, stays). true when no file
+// naming `id` is left.
+bool RemoveWorkshopIdFile(const boost::filesystem::path& folder, uint64_t id);

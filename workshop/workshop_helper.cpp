@@ -4,6 +4,7 @@
 #include <cstring>
 #include <exception>
 
+#include "community/workshop_id.h"
 #include "core/log.h"
 #include "platform/cp1252.h"
 #include "platform/message_box.h"
@@ -20,6 +21,7 @@ constexpr char kItemPagePath[] = "/sharedfiles/filedetails/?id=%llu";
 constexpr char kIdFileUnreadableText[] =
     "Upload stopped: no new item is made while 'steamid.txt' cannot be read; the file is left as it is.";
 constexpr char kNoBrowserText[] = "The item page could not be opened: no web browser could be started (%s).";
+constexpr char kNewItemRemovedText[] = "The new item was removed again: nothing of the failed upload is stored.";
 constexpr char kLegalAgreementText[] =
     "You need to accept the Legal Agreement on the workshop page to make this mode public.";
 
@@ -156,6 +158,10 @@ intptr_t WorkshopHelper::MainDlgProc(plat::Dialog* d, uint32_t message, uintptr_
       Close();
       return 1;
     case plat::kMsgTimer:
+      if (wParam == kOpenerTimerId) {
+        CheckItemPage();
+        return 1;
+      }
       if (wParam != kTimerId) return 0;
       OnTimer();
       return 1;
@@ -196,6 +202,9 @@ void WorkshopHelper::Close() {
   settings.SaveWindow(dialog, kPlacementName, false, false);
   plat::Dialog* closing = dialog;
   closing->KillTimer(kTimerId);
+  closing->KillTimer(kOpenerTimerId);
+  openerTimerRunning = false;
+  itemPage.reset();
   dialog = nullptr;
   closing->End(0);
 }
@@ -206,6 +215,10 @@ void WorkshopHelper::OnTimer() {
   // pending (the finished one is gone, the next not yet made) and end the
   // upload early; it waits for the tick that is running instead.
   if (ticking) return;
+  if (openerTimerRunning && !itemPage) {
+    dialog->KillTimer(kOpenerTimerId);
+    openerTimerRunning = false;
+  }
   ticking = true;
   manager->Update(1000.0f);
   ticking = false;
@@ -286,9 +299,23 @@ void WorkshopHelper::CancelUpload() {
 
 void WorkshopHelper::OpenItemPage() {
   if (item.publishedFileId == 0) return;
-  std::string reason;
-  if (plat::OpenUrl(FormatItemPageUrl(item.publishedFileId), &reason)) return;
-  plat::ShowMessageBox(nullptr, FormatString(kNoBrowserText, reason.c_str()), "Error", plat::kMbOk);
+  // A second press while the first opener runs watches the new one only.
+  itemPage = plat::OpenUrl(FormatItemPageUrl(item.publishedFileId));
+  CheckItemPage();
+  if (itemPage && dialog) {
+    dialog->SetTimer(kOpenerTimerId, kOpenerTimerPeriodMs);
+    openerTimerRunning = true;
+  }
+}
+
+void WorkshopHelper::CheckItemPage() {
+  if (!itemPage || itemPage->Check() == plat::UrlOpening::State::kWaiting) return;
+  const plat::UrlOpening opening = std::move(*itemPage);
+  itemPage.reset();
+  // Its timer is stopped at the next tick of the service's timer: a timer
+  // is not taken away inside its own tick.
+  if (opening.LastState() != plat::UrlOpening::State::kFailed) return;
+  plat::ShowMessageBox(nullptr, FormatString(kNoBrowserText, opening.Reason().c_str()), "Error", plat::kMbOk);
 }
 
 void WorkshopHelper::HandleDetailsDownloaded(const steam::UgcDetailsResult* result) {
@@ -312,8 +339,16 @@ void WorkshopHelper::HandleItemCreated(const steam::CreateItemResult* result) {
     item.publishedFileId = result->publishedFileId;
     PostRefresh();
     manager->SaveWorkshopId(item.folder, item.publishedFileId);
-    // The upload ends when the timer finds no call pending.
-    manager->SubmitWorkshopItem(item, CommunityManagerSteam::SubmitHandler());
+    // The id file is written first, so an item whose upload is cut short
+    // (the program ends meanwhile) is found and filled by the folder's next
+    // upload. A first upload that fails leaves no empty item behind.
+    const uint64_t created = item.publishedFileId;
+    manager->SubmitWorkshopItem(item, [this, created](const steam::SubmitItemUpdateResult* submitted) {
+      if (!submitted || submitted->result != steam::kResultOk) RemoveNewItem(created);
+      HandleItemSubmitted(submitted);
+    });
+    // Refused at once, no result will come: the upload ends at the next tick.
+    if (!manager->IsSubmittingItem()) RemoveNewItem(created);
   } else {
     uploading = false;
     progressCount = 0;
@@ -325,6 +360,18 @@ void WorkshopHelper::HandleItemSubmitted(const steam::SubmitItemUpdateResult* re
   (void)result;
   uploading = false;
   progressCount = 0;
+  PostRefresh();
+}
+
+void WorkshopHelper::RemoveNewItem(uint64_t publishedFileId) {
+  // Where it cannot be removed, the item and its id file stay: the folder's
+  // next upload fills it.
+  if (!manager->DeleteWorkshopItem(publishedFileId)) return;
+  if (!RemoveWorkshopIdFile(item.folder, publishedFileId)) {
+    LogAppend("Error removing workshop id file 'steamid.txt'");
+  }
+  if (item.publishedFileId == publishedFileId) item.publishedFileId = 0;
+  LogAppend(kNewItemRemovedText);
   PostRefresh();
 }
 

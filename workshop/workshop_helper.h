@@ -10,6 +10,7 @@
 // the controls through the refresh message.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <boost/filesystem/path.hpp>
@@ -20,6 +21,7 @@
 #include "core/registry_settings.h"
 #include "imagetool/file_requester.h"
 #include "platform/dialog.h"
+#include "platform/shell.h"
 #include "platform/steam/steam.h"
 
 namespace workshop {
@@ -45,6 +47,12 @@ constexpr uint32_t kMsgRefresh = 2024;
 // The timer that runs the community callbacks once a second.
 constexpr uint32_t kTimerId = 1;
 constexpr uint32_t kTimerPeriodMs = 1000;
+// The timer that looks for word of the item page's opener while it runs:
+// the page is opened without waiting for the opener, and a failure to start
+// a browser is shown once it is known. It stops at the next tick of the
+// service's timer after the word has come.
+constexpr uint32_t kOpenerTimerId = 2;
+constexpr uint32_t kOpenerTimerPeriodMs = 100;
 
 // Host of the item page address. The items live in the local community
 // service, which has no web pages and whose ids mean nothing to any public
@@ -88,6 +96,9 @@ class WorkshopHelper {
   void HandleDetailsDownloaded(const plat::steam::UgcDetailsResult* result);
   void HandleItemCreated(const plat::steam::CreateItemResult* result);
   void HandleItemSubmitted(const plat::steam::SubmitItemUpdateResult* result);
+  // The first upload of a new item failed: the item, which holds nothing,
+  // is removed again with the id file that names it.
+  void RemoveNewItem(uint64_t publishedFileId);
 
   // What the tests look at.
   const WorkshopItem& CurrentItem() const { return item; }
@@ -95,6 +106,8 @@ class WorkshopHelper {
   bool IsUploading() const { return uploading; }
   int32_t ProgressCount() const { return progressCount; }
   plat::Dialog* DialogWindow() const { return dialog; }
+  // The item page's opener while there is no word of it yet (else null).
+  const plat::UrlOpening* PendingItemPage() const { return itemPage ? &*itemPage : nullptr; }
 
  private:
   void PostRefresh();
@@ -104,6 +117,8 @@ class WorkshopHelper {
   void Upload();
   void CancelUpload();
   void OpenItemPage();
+  // Looks for word of the item page's opener; says when it failed.
+  void CheckItemPage();
   void OnTimer();
   void Close();
 
@@ -120,6 +135,9 @@ class WorkshopHelper {
   RegistrySettings settings;
   FileRequester folderRequester;
   FileRequester previewRequester;
+  // The item page being opened, until the opener's word has come.
+  std::optional<plat::UrlOpening> itemPage;
+  bool openerTimerRunning = false;
 };
 
 // WorkshopHelperMain's result when the community manager could not be made

@@ -149,10 +149,26 @@ class DiskStore : public Store {
   bool SaveItem(const ItemData& item) override {
     return WriteStoreFile(ItemDir(item.meta.id) / "item.txt", store::EncodeItem(item.meta));
   }
-  std::vector<ItemId> LoadSubscriptions(UserId user) override {
-    std::vector<ItemId> ids;
-    ReadStoreFile(UserDir(user) / "subscribed.txt", store::DecodeIds, ids);
-    return ids;
+  bool RemoveItem(ItemId id) override {
+    // Renamed away first, so a removal that fails half-way leaves a folder
+    // that no longer names an item (LoadItems passes it over), never half
+    // an item.
+    boost::system::error_code ec;
+    const fs::path dir = ItemDir(id);
+    if (!fs::exists(dir, ec)) return !ec;
+    const fs::path gone = dir.parent_path() / (dir.filename().string() + ".removed");
+    fs::remove_all(gone, ec);
+    fs::rename(dir, gone, ec);
+    if (ec) {
+      plat::DebugOutput(
+          ("community store: item folder " + dir.string() + " cannot be removed (" + ec.message() + ")\n").c_str());
+      return false;
+    }
+    fs::remove_all(gone, ec);
+    return true;
+  }
+  LoadResult LoadSubscriptions(UserId user, std::vector<ItemId>& out) override {
+    return ReadStoreFile(UserDir(user) / "subscribed.txt", store::DecodeIds, out);
   }
   bool SaveSubscriptions(UserId user, const std::vector<ItemId>& ids) override {
     return WriteStoreFile(UserDir(user) / "subscribed.txt", store::EncodeIds(ids));

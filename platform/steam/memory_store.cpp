@@ -37,7 +37,14 @@ class MemoryStore : public Store {
     items_[item.meta.id] = item;
     return true;
   }
-  std::vector<ItemId> LoadSubscriptions(UserId user) override { return subs_[user]; }
+  bool RemoveItem(ItemId id) override {
+    items_.erase(id);
+    return true;
+  }
+  LoadResult LoadSubscriptions(UserId user, std::vector<ItemId>& out) override {
+    out = subs_[user];
+    return LoadResult::kFound;
+  }
   bool SaveSubscriptions(UserId user, const std::vector<ItemId>& ids) override {
     subs_[user] = ids;
     return true;

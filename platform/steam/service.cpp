@@ -388,7 +388,7 @@ bool Init(AppId appId) {
   s.statsLoaded = s.statsReceived = false;
   s.stats = store::Stats();
   s.items = s.Backing().LoadItems();
-  s.subscriptions = s.Backing().LoadSubscriptions(s.user);
+  s.Backing().LoadSubscriptions(s.user, s.subscriptions);
   ItemId next = std::max<ItemId>(kFirstItemId, s.Backing().LoadNextItemId());
   if (!s.items.empty()) next = std::max(next, s.items.rbegin()->first + 1);
   s.nextItemId = next;
@@ -998,6 +998,69 @@ CallHandle SubmitItemUpdate(UpdateHandle update, const char* changeNote) {
   return h;
 }
 
+namespace {
+// The current user's subscriptions as stored now (another program may have
+// changed them since Init), changed by `change` and stored; the session's
+// list follows. The result of change, or kResultFail when the stored list
+// cannot be read or nothing could be stored.
+template <class Change>
+std::int32_t ChangeSubscriptions(Change change) {
+  Service& s = S();
+  std::vector<ItemId> ids;
+  if (s.Backing().LoadSubscriptions(s.user, ids) == LoadResult::kUnreadable) return kResultFail;
+  const std::int32_t result = change(ids);
+  if (result != kResultOk) return result;
+  if (!s.Backing().SaveSubscriptions(s.user, ids)) return kResultFail;
+  s.subscriptions = std::move(ids);
+  return kResultOk;
+}
+}  // namespace
+
+std::int32_t SubscribeItem(ItemId item) {
+  Service& s = S();
+  Log(Fmt("SubscribeItem %" PRIu64, item));
+  if (!Has(Interface::Ugc)) return kResultNotLoggedOn;
+  const ItemData* d = ItemOf(item);
+  if (!d || d->meta.appId != s.app) return kResultFileNotFound;
+  return ChangeSubscriptions([&](std::vector<ItemId>& ids) {
+    if (std::find(ids.begin(), ids.end(), item) == ids.end()) ids.push_back(item);
+    return kResultOk;
+  });
+}
+
+std::int32_t UnsubscribeItem(ItemId item) {
+  Log(Fmt("UnsubscribeItem %" PRIu64, item));
+  if (!Has(Interface::Ugc)) return kResultNotLoggedOn;
+  return ChangeSubscriptions([&](std::vector<ItemId>& ids) {
+    const auto it = std::find(ids.begin(), ids.end(), item);
+    if (it == ids.end()) return kResultFileNotFound;
+    ids.erase(it);
+    return kResultOk;
+  });
+}
+
+std::int32_t DeleteItem(ItemId item) {
+  Service& s = S();
+  Log(Fmt("DeleteItem %" PRIu64, item));
+  if (!Has(Interface::Ugc)) return kResultNotLoggedOn;
+  const ItemData* d = ItemOf(item);
+  if (!d) return kResultFileNotFound;
+  if (d->meta.owner != s.user || d->meta.appId != s.app) return kResultAccessDenied;
+  if (!s.Backing().RemoveItem(item)) return kResultFail;
+  s.items.erase(item);
+  return kResultOk;
+}
+
+std::vector<ItemId> GetAppItems() {
+  Service& s = S();
+  std::vector<ItemId> ids;
+  if (!Has(Interface::Ugc)) return ids;
+  for (const auto& [id, d] : s.items) {
+    if (d.meta.appId == s.app) ids.push_back(id);
+  }
+  return ids;
+}
+
 // ================================================================== test controls
 
 namespace fake {
@@ -1177,7 +1240,8 @@ void Subscribe(ItemId item) {
   Service& s = S();
   UserId user = SeedUser();
   WithStore([&](Store& st) {
-    auto ids = st.LoadSubscriptions(user);
+    std::vector<ItemId> ids;
+    st.LoadSubscriptions(user, ids);
     if (std::find(ids.begin(), ids.end(), item) == ids.end()) ids.push_back(item);
     st.SaveSubscriptions(user, ids);
   });

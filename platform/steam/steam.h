@@ -434,6 +434,27 @@ bool SetItemDescription(UpdateHandle update, const char* description);
 bool SetItemContent(UpdateHandle update, const char* folder);
 // A picture file that becomes the item's preview.
 bool SetItemPreview(UpdateHandle update, const char* file);
+// The calls below act at once and give their result code (no call result):
+// the local service keeps subscriptions and items on this machine only.
+//
+// Subscribes the current user to an item of the application the service
+// runs for, at the end of the subscription list (a second subscription
+// changes nothing). kResultOk; kResultFileNotFound for an item the service
+// does not hold or another application's; kResultFail when the list cannot
+// be stored (also when the stored list cannot be read: it is not written
+// over).
+std::int32_t SubscribeItem(ItemId item);
+// Ends the current user's subscription. kResultOk; kResultFileNotFound when
+// it is not subscribed; kResultFail when the list cannot be stored.
+std::int32_t UnsubscribeItem(ItemId item);
+// Removes an item of the current user and of this application, with its
+// content and preview; its id is never given out again. kResultOk;
+// kResultFileNotFound for an unknown item; kResultAccessDenied for another
+// user's or application's; kResultFail when it cannot be removed.
+std::int32_t DeleteItem(ItemId item);
+// The ids of this application's items the service holds, in ascending order.
+std::vector<ItemId> GetAppItems();
+
 // -> SubmitItemUpdateResult. The content folder and the preview are checked
 // and copied now; a refused update changes nothing. A missing folder gives
 // kResultFileNotFound. The preview must be a regular file (else

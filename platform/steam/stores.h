@@ -43,7 +43,11 @@ class Store {
   virtual bool SaveBoard(AppId app, const store::Board& b) = 0;
   virtual std::map<ItemId, ItemData> LoadItems() = 0;
   virtual bool SaveItem(const ItemData& item) = 0;
-  virtual std::vector<ItemId> LoadSubscriptions(UserId user) = 0;
+  // Removes the item with everything stored for it. false when it could not
+  // be removed (it then still reads as it was).
+  virtual bool RemoveItem(ItemId id) = 0;
+  // out: the ids, or empty unless kFound.
+  virtual LoadResult LoadSubscriptions(UserId user, std::vector<ItemId>& out) = 0;
   virtual bool SaveSubscriptions(UserId user, const std::vector<ItemId>& ids) = 0;
   virtual ItemId LoadNextItemId() = 0;
   virtual bool SaveNextItemId(ItemId id) = 0;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -1088,6 +1089,93 @@ TEST_F(SteamItems, ItemFilesThatCannotBeReadAreNeverWrittenOver) {
   StartOnline();
   EXPECT_EQ(st::GetNumSubscribedItems(), 1u);
   EXPECT_TRUE(st::fake::PeekItem(id, nullptr));
+}
+
+// The player's own subscriptions: only to an item of this application the
+// service holds, once each, kept across sessions, ended one at a time; a
+// stored list that cannot be read is never written over.
+TEST_F(SteamItems, SubscribeAndUnsubscribeKeepTheStoredList) {
+  StartOnline();
+  const st::ItemId own = Create();
+  st::fake::ItemRecord other;
+  other.id = 77;
+  other.appId = kApp + 1;
+  other.owner = 5;
+  st::fake::SeedItem(other);
+  EXPECT_EQ(st::SubscribeItem(own + 100), st::kResultFileNotFound) << "no such item";
+  EXPECT_EQ(st::SubscribeItem(77), st::kResultFileNotFound) << "another application's item";
+  EXPECT_EQ(st::UnsubscribeItem(own), st::kResultFileNotFound) << "not subscribed";
+  EXPECT_EQ(st::GetNumSubscribedItems(), 0u);
+  EXPECT_EQ(st::SubscribeItem(own), st::kResultOk);
+  EXPECT_EQ(st::SubscribeItem(own), st::kResultOk);
+  EXPECT_EQ(st::GetNumSubscribedItems(), 1u);
+  EXPECT_EQ(st::GetItemState(own) & st::kItemStateSubscribed, st::kItemStateSubscribed);
+  EXPECT_EQ(st::GetAppItems(), std::vector<st::ItemId>{own});
+
+  // Kept across sessions, and read again from the store at each change:
+  // another program's subscription made meanwhile stays.
+  Restart();
+  ASSERT_EQ(st::GetNumSubscribedItems(), 1u);
+  const st::ItemId second = Create();
+  st::fake::Subscribe(second);  // as another program would, straight to the store
+  EXPECT_EQ(st::UnsubscribeItem(own), st::kResultOk);
+  st::ItemId ids[4] = {};
+  ASSERT_EQ(st::GetSubscribedItems(ids, 4), 1u);
+  EXPECT_EQ(ids[0], second);
+  Restart();
+  ASSERT_EQ(st::GetSubscribedItems(ids, 4), 1u);
+  EXPECT_EQ(ids[0], second);
+
+  // A list that cannot be read is left as it is.
+  st::Shutdown();
+  const fs::path subs = StoreFile("subscribed.txt");
+  const std::string intact = ReadAll(subs);
+  {
+    vantrel::test::ReadRefusedScope refused("subscribed.txt");
+    StartOnline();
+    EXPECT_EQ(st::SubscribeItem(own), st::kResultFail);
+    EXPECT_EQ(st::UnsubscribeItem(second), st::kResultFail);
+    st::Shutdown();
+  }
+  EXPECT_EQ(ReadAll(subs), intact);
+}
+
+// An item removed by its owner is gone with everything stored for it, and
+// its id is never given out again; another user's item stays.
+TEST_F(SteamItems, DeleteItemRemovesOnlyTheUsersOwnItem) {
+  StartOnline();
+  const st::ItemId id = Create();
+  st::UpdateHandle u = st::StartItemUpdate(kApp, id);
+  ASSERT_TRUE(st::SetItemContent(u, MakeContent("content").c_str()));
+  ASSERT_EQ(Submit(u), st::kResultOk);
+  st::fake::ItemRecord other;
+  other.id = 77;
+  other.appId = kApp;
+  other.owner = 5;
+  st::fake::SeedItem(other);
+  EXPECT_EQ(st::DeleteItem(77), st::kResultAccessDenied);
+  EXPECT_EQ(st::DeleteItem(id + 100), st::kResultFileNotFound);
+  const auto listed = [](st::ItemId item) {
+    const std::vector<st::ItemId> ids = st::GetAppItems();
+    return std::find(ids.begin(), ids.end(), item) != ids.end();
+  };
+  EXPECT_TRUE(listed(id));
+  EXPECT_TRUE(listed(77));
+
+  EXPECT_EQ(st::DeleteItem(id), st::kResultOk);
+  EXPECT_FALSE(st::fake::PeekItem(id, nullptr));
+  EXPECT_EQ(st::GetItemState(id) & st::kItemStateInstalled, 0u);
+  EXPECT_EQ(st::SubscribeItem(id), st::kResultFileNotFound);
+  EXPECT_FALSE(listed(id));
+  EXPECT_TRUE(listed(77));
+  // Nothing of it is left in the store.
+  for (const fs::directory_entry& e : fs::directory_iterator(StoreRoot() / "workshop")) {
+    EXPECT_EQ(e.path().filename().string().find(std::to_string(id)), std::string::npos) << e.path();
+  }
+  Restart();
+  EXPECT_FALSE(st::fake::PeekItem(id, nullptr));
+  EXPECT_TRUE(st::fake::PeekItem(77, nullptr));
+  EXPECT_GT(Create(), id) << "ids are never given out twice";
 }
 
 TEST_F(SteamItems, AnItemFileOfAnotherFolderIsKeptAside) {

@@ -1,8 +1,11 @@
 // The Workshop upload helper's dialog, driven through the in-memory dialogs,
 // file requester and message boxes over the scripted community service.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <boost/filesystem.hpp>
@@ -16,6 +19,7 @@
 #include "community/community_manager_steam.h"
 #include "community/workshop_id.h"
 #include "core/registry_settings.h"
+#include "platform/clock.h"
 #include "platform/headless/headless_dialog.h"
 #include "platform/headless/headless_file_dialog.h"
 #include "platform/headless/headless_window.h"
@@ -398,6 +402,12 @@ TEST_F(WorkshopHelperTest, LegalAgreementWarningStillKeepsTheNewId) {
   created.publishedFileId = kBigId;
   created.userNeedsToAcceptLegalAgreement = true;
   steam::fake::QueueResult(created);
+  // The scripted answer makes no item: the one it names is the service's.
+  steam::fake::ItemRecord record;
+  record.id = kBigId;
+  record.appId = kVantrelAppId;
+  record.owner = kAuthor;
+  steam::fake::SeedItem(record);
   Open();
   ChooseFolder(folder);
   ClickUpload();
@@ -622,8 +632,11 @@ TEST_F(WorkshopHelperTest, GotoItemPageSaysWhenNoBrowserCouldBeStarted) {
 }
 
 // The real opener: a desktop without xdg-open on its PATH, one whose
-// xdg-open finds no browser, and one whose xdg-open works.
-TEST_F(WorkshopHelperTest, GotoItemPageOnTheDesktopSaysWhyNoBrowserStarted) {
+// xdg-open finds no browser, one whose xdg-open works, and one whose
+// xdg-open runs on (a browser in the foreground): the dialog is never held
+// up by it, and what it says comes from the opener's own timer.
+TEST_F(WorkshopHelperTest, GotoItemPageOnTheDesktopSaysWhyNoBrowserStartedWithoutWaitingForIt) {
+  plat::FakeClockScope clock;
   const fs::path folder = ItemFolder("known");
   SeedOwnItem(kBigId, folder, "Title", "Description");
   Open();
@@ -633,23 +646,69 @@ TEST_F(WorkshopHelperTest, GotoItemPageOnTheDesktopSaysWhyNoBrowserStarted) {
   ASSERT_EQ(setenv("PATH", bin.c_str(), 1), 0);
   plat::SetShellHandler(nullptr);
   const auto opener = [&](const std::string& body) {
-    std::ofstream((bin / "xdg-open").string()) << "#!/bin/sh\n" << body << "\n";
+    std::ofstream((bin / "xdg-open").string()) << "#!/bin/sh\nPATH=/usr/bin:/bin\n" << body << "\n";
     fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+  };
+  // Waits until the opener's word has come, then lets its timer look.
+  const auto wordComes = [&] {
+    if (const plat::UrlOpening* pending = helper->PendingItemPage()) {
+      pollfd watch{pending->Descriptor(), POLLIN, 0};
+      while (poll(&watch, 1, -1) < 0 && errno == EINTR) {
+      }
+    }
+    dialogs.AdvanceTime(kOpenerTimerPeriodMs);
+    dialogs.DispatchAll();
   };
   const std::string start = "The item page could not be opened: no web browser could be started (";
 
   ASSERT_TRUE(dialog->Click(kIdItemPage));
+  wordComes();
   ASSERT_EQ(windows.MessageBoxes().size(), 1u);
   EXPECT_EQ(windows.MessageBoxes()[0].text, start + "xdg-open: No such file or directory).");
   EXPECT_EQ(windows.MessageBoxes()[0].caption, "Error");
 
   opener("exit 3");  // as xdg-open ends where it finds no browser
   ASSERT_TRUE(dialog->Click(kIdItemPage));
+  wordComes();
   ASSERT_EQ(windows.MessageBoxes().size(), 2u);
   EXPECT_EQ(windows.MessageBoxes()[1].text, start + "xdg-open: a required tool could not be found, status 3).");
+  EXPECT_EQ(helper->PendingItemPage(), nullptr);
+  Tick();  // the opener's timer stops at the service timer's next tick
+  EXPECT_FALSE(dialog->HasTimer(kOpenerTimerId));
 
   opener("exit 0");  // a browser took the address: nothing more is said
   ASSERT_TRUE(dialog->Click(kIdItemPage));
+  wordComes();
+  EXPECT_EQ(windows.MessageBoxes().size(), 2u);
+  Tick();
+  EXPECT_FALSE(dialog->HasTimer(kOpenerTimerId));
+
+  // Runs on until the test lets it end with a failure.
+  const fs::path go = bin / "go";
+  ASSERT_EQ(mkfifo(go.c_str(), 0600), 0);
+  opener("read line < '" + go.string() + "'; exit 4");
+  ASSERT_TRUE(dialog->Click(kIdItemPage));
+  ASSERT_NE(helper->PendingItemPage(), nullptr);
+  EXPECT_TRUE(dialog->HasTimer(kOpenerTimerId));
+  // The dialog goes on answering: a preview is chosen meanwhile.
+  const fs::path other = ItemFolder("other") / "preview.png";
+  files.QueueChoose(other);
+  ASSERT_TRUE(dialog->Click(kIdSelectPreview));
+  dialogs.DispatchAll();
+  EXPECT_EQ(Text(kIdPreview), other.string());
+  dialogs.AdvanceTime(kOpenerTimerPeriodMs);
+  dialogs.DispatchAll();
+  EXPECT_NE(helper->PendingItemPage(), nullptr);
+  // Once it has run its time it counts as opened; its later end says nothing.
+  plat::AdvanceFakeClockMs(plat::UrlOpening::kWaitMs);
+  dialogs.AdvanceTime(kOpenerTimerPeriodMs);
+  dialogs.DispatchAll();
+  EXPECT_EQ(helper->PendingItemPage(), nullptr);
+  Tick();
+  EXPECT_FALSE(dialog->HasTimer(kOpenerTimerId));
+  std::ofstream(go.string()) << "4\n";
+  dialogs.AdvanceTime(kOpenerTimerPeriodMs);
+  dialogs.DispatchAll();
   EXPECT_EQ(windows.MessageBoxes().size(), 2u);
 
   plat::SetShellHandler(&shell);
@@ -699,6 +758,44 @@ class WorkshopHelperLocalTest : public WorkshopHelperTest {
 
   fs::path root;
 };
+
+// A first upload that fails leaves no item and no id file behind: the item
+// made for it is removed again, and the folder's next upload makes a new
+// one. Refused at once (no result will come) or with its result, alike.
+TEST_F(WorkshopHelperLocalTest, AFailedFirstUploadLeavesNoItemAndTheNextOneStartsAfresh) {
+  for (const bool refusedAtOnce : {false, true}) {
+    SCOPED_TRACE(refusedAtOnce ? "refused at once" : "failed with its result");
+    const fs::path folder = ItemFolder("Brick Garden");
+    std::ofstream((folder / "preview.png").string(), std::ios::binary) << "BM not a picture the service takes";
+    if (refusedAtOnce) steam::fake::FailNextCall(steam::CallKind::SubmitItemUpdate);
+    const std::vector<std::string> before = StoredItems();
+
+    UploadFolder(folder, "Typed title");
+    if (!refusedAtOnce) {
+      EXPECT_TRUE(Contains(Log(), "Workshop upload failed! Invalid files submitted."));
+    }
+    EXPECT_EQ(Log().back(), "The new item was removed again: nothing of the failed upload is stored.")
+        << helper->LogText();
+    EXPECT_EQ(StoredItems(), before);
+    EXPECT_FALSE(fs::exists(folder / "steamid.txt"));
+    EXPECT_EQ(Text(kIdItemId), "0");
+    EXPECT_FALSE(Enabled(kIdItemPage));
+
+    // With a picture the service takes, the next upload makes a new item.
+    std::ofstream((folder / "preview.png").string(), std::ios::binary) << kPngStart;
+    ClickUpload();
+    Tick(3);
+    EXPECT_EQ(Log().back(), "Workshop upload succeeded!") << helper->LogText();
+    const std::vector<std::string> after = StoredItems();
+    ASSERT_EQ(after.size(), before.size() + 1);
+    uint64_t saved = 0;
+    ASSERT_EQ(ReadWorkshopIdFile(folder, saved), WorkshopIdFileRead::kOk);
+    EXPECT_TRUE(std::find(after.begin(), after.end(), std::to_string(saved)) != after.end());
+    EXPECT_TRUE(fs::exists(ItemDir(saved) / "content" / "garden.bdz"));
+    helper.reset();
+    manager.reset();
+  }
+}
 
 enum class IdFile { kMissing, kRegular, kNoRightToRead, kPipe, kDeviceLink, kFolder, kCorrupted };
 
