@@ -792,6 +792,9 @@ TEST_F(WorkshopHelperLocalTest, AFailedFirstUploadLeavesNoItemAndTheNextOneStart
     ASSERT_EQ(ReadWorkshopIdFile(folder, saved), WorkshopIdFileRead::kOk);
     EXPECT_TRUE(std::find(after.begin(), after.end(), std::to_string(saved)) != after.end());
     EXPECT_TRUE(fs::exists(ItemDir(saved) / "content" / "garden.bdz"));
+    // Closed as the author closes it, so its timer stops with the helper.
+    dialog->UserClose();
+    dialogs.DispatchAll();
     helper.reset();
     manager.reset();
   }
