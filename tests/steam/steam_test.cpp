@@ -9,7 +9,11 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/debug.h"
 #include "platform/steam/fake.h"
@@ -60,13 +64,30 @@ void WriteAll(const fs::path& p, const std::string& text) {
 
 class SteamService : public ::testing::Test {
  protected:
+  static constexpr const char* kEnvironment[] = {"VANTREL_COMMUNITY", "VANTREL_COMMUNITY_ROOT", "XDG_DATA_HOME"};
+  std::vector<std::pair<std::string, std::optional<std::string>>> environment_;
+
+  // Each test starts from an empty store and the test program's own
+  // environment, whatever the tests before it in this process left.
   void SetUp() override {
+    for (const char* name : kEnvironment) {
+      const char* value = std::getenv(name);
+      environment_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+    }
     st::fake::Reset();
+    fs::remove_all(StoreRoot());
     st::UseBackend(st::Backend::Local);
   }
   void TearDown() override {
     st::Shutdown();
     st::fake::Reset();
+    for (const auto& [name, value] : environment_) {
+      if (value) {
+        setenv(name.c_str(), value->c_str(), 1);
+      } else {
+        unsetenv(name.c_str());
+      }
+    }
   }
   // Init and the first stats delivery, as the community layer does them.
   void StartOnline(st::Backend backend = st::Backend::Local) {
