@@ -1,6 +1,7 @@
 // The data-file index: a board set's look-ups, one check of every folder
 // (made at most once a second) and the first walk, with the player's
-// 20,000 files in 20 or in 2,000 folders, and past a chain of 3,000 folders.
+// 20,000 files in 20 or in 2,000 folders, 20,000 empty folders, and past a
+// chain of 3,000 folders.
 // Goal: the look-ups with 2,000 folders or the chain as fast as with 20.
 #include <benchmark/benchmark.h>
 
@@ -25,6 +26,7 @@ namespace fs = boost::filesystem;
 namespace {
 
 constexpr int kChain = -1;  // the argument that asks for the chain
+constexpr int kEmpty = -2;  // and the one for 20,000 empty folders
 
 // The benchmark's folder, made at its first use (kept until exit: never
 // destroyed before the removal below runs).
@@ -79,6 +81,9 @@ const Folders& Make(int folders) {
         ::close(::openat(fd, ("shot" + std::to_string(level) + ".png").c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644));
     }
     if (fd >= 0) ::close(fd);
+  } else if (folders == kEmpty) {
+    for (int i = 0; i < 20000; ++i) fs::create_directory(f.player / ("empty" + std::to_string(i)));
+    AgeFolders(f.player);
   } else {
     for (int i = 0; i < 20000; ++i) {
       const fs::path folder = f.player / ("set" + std::to_string(i % folders));
@@ -91,7 +96,12 @@ const Folders& Make(int folders) {
 }
 
 const char* Label(int folders) {
-  return folders == kChain ? "a chain of 3,000 folders" : folders == 20 ? "20 folders" : "2,000 folders";
+  switch (folders) {
+    case kChain: return "a chain of 3,000 folders";
+    case kEmpty: return "20,000 empty folders";
+    case 20: return "20,000 files in 20 folders";
+    default: return "20,000 files in 2,000 folders";
+  }
 }
 
 // A board set's brick and background look-ups (the classic variant first,
@@ -109,7 +119,7 @@ void BM_BoardSetLookUps(benchmark::State& state) {
       benchmark::DoNotOptimize(files.FindFile(name, true, true));
   }
 }
-BENCHMARK(BM_BoardSetLookUps)->Arg(20)->Arg(2000)->Arg(kChain)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BoardSetLookUps)->Arg(20)->Arg(2000)->Arg(kEmpty)->Arg(kChain)->Unit(benchmark::kMicrosecond);
 
 // One look-up that comes when a check is due: every folder's stamp read
 // once (at most once a second).
@@ -126,7 +136,7 @@ void BM_LookUpWithACheck(benchmark::State& state) {
     benchmark::DoNotOptimize(files.FindFile("Bricks.img", true, true));
   }
 }
-BENCHMARK(BM_LookUpWithACheck)->Arg(20)->Arg(2000)->Arg(kChain)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LookUpWithACheck)->Arg(20)->Arg(2000)->Arg(kEmpty)->Arg(kChain)->Unit(benchmark::kMillisecond);
 
 // The first look-up, which walks the player's folder (once a process).
 void BM_FirstWalk(benchmark::State& state) {
@@ -139,7 +149,7 @@ void BM_FirstWalk(benchmark::State& state) {
     benchmark::DoNotOptimize(files.FindFile("Bricks.img", true, true));
   }
 }
-BENCHMARK(BM_FirstWalk)->Arg(20)->Arg(2000)->Arg(kChain)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstWalk)->Arg(20)->Arg(2000)->Arg(kEmpty)->Arg(kChain)->Unit(benchmark::kMillisecond);
 
 // Removes the chain from the bottom up (its deepest paths are longer than
 // the system takes), then everything else.
