@@ -128,11 +128,15 @@ bool ScanFolderAt(int base, const std::string& name, const fs::path& folder, std
   // ListFolder reads an entry's kind from its status (a link: the status of
   // the link itself; a folder: that of what it names). Where the folder
   // cannot be searched no status can be read, and it has no folders and no
-  // links; one query on its first entry tells, and the entries are then
-  // asked one by one, as ListFolder asks them.
-  const bool searchable = out.empty() || ::fstatat(fd, out[0].name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
-  if (!out.empty() && searchable && types[0] == DT_UNKNOWN)
-    types[0] = S_ISLNK(st.st_mode) ? DT_LNK : S_ISDIR(st.st_mode) ? DT_DIR : DT_REG;
+  // links; the kinds the folder reports can then differ only for entries it
+  // calls folders or links. One query on the first of those tells, and the
+  // entries are then asked one by one, as ListFolder asks them.
+  bool searchable = true;
+  for (size_t i = 0; i < out.size(); ++i) {
+    if (types[i] != DT_DIR && types[i] != DT_LNK) continue;
+    searchable = ::fstatat(fd, out[i].name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    break;
+  }
   for (size_t i = 0; i < out.size(); ++i) {
     FolderEntry& e = out[i];
     if (!searchable) {
