@@ -1,6 +1,10 @@
 #include "core/data_files.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -10,49 +14,90 @@
 
 #include "core/log.h"
 #include "platform/files.h"
+#include "platform/clock.h"
 #include "platform/folder_scan.h"
 
 namespace fs = boost::filesystem;
 
 // The index behind the recursive look-ups and listings. Each search folder
 // (and each folder listed recursively) is walked once into a tree of its
-// folders, each holding its entries as the walk lists them; a look-up then
-// costs one status query per folder of the search folders it goes through,
-// up to the one where the name is found, and a hash look-up: nothing per
-// file. (Any folder passed before the match could have gained a file of
-// that name, and only its own stamp tells, so fewer queries could miss a
-// change; a player with thousands of folders pays a few microseconds each.)
+// folders, each holding its entries as the walk lists them, and a map from
+// each name to its places in walk order: a look-up costs a hash look-up per
+// search folder, nothing per file or subfolder.
 //
-// A folder's stamp (device, inode, modification and status-change times to
-// the nanosecond) changes whenever an entry is added to it, removed from it
-// or renamed in it, and when the folder is replaced or its permissions
-// change; a changed folder is listed again, and only that folder (with what
-// appeared below it). Changes in a subfolder touch only the subfolder's
-// stamp, which is why every folder is checked, not only the search folders.
-// File systems stamp with a coarse clock (a tick, or one or two seconds on
-// some), so a change made in the same tick as the listing can leave the
-// stamp as it was: a folder whose last change is that close to its listing
-// is listed again at every check until a listing comes after a quiet spell.
-// A folder that cannot be read is tried again at every check; its error is
-// written to the debug output once, not at every look-up.
+// Changes are seen by checking stamps. A folder's stamp (device, inode,
+// modification and status-change times to the nanosecond) changes whenever
+// an entry is added to it, removed from it or renamed in it, and when the
+// folder is replaced or its permissions change; a changed folder is listed
+// again, and only that folder (with what appeared below it). Changes in a
+// subfolder touch only the subfolder's stamp, so a check reads the stamp of
+// every folder of the tree; a search folder is checked at most once a
+// second (the performance counter's second, which the tests' fake clock
+// moves), by the first look-up in it that comes a second or more after its
+// last check. The check goes from each folder to its subfolders through the
+// open folder above them, so a folder costs the same however deep it lies.
+//
+// File systems stamp with a coarse clock (a tick, or two seconds on some),
+// so a change made in the same tick as the folder's last change can leave
+// the stamp as it was. Both times of the stamp take the time of such a
+// change, so only a folder whose two times are within that much of each
+// other and of its listing can hide one: it is listed once more at the
+// first check after its quiet spell (two seconds after the earlier of its
+// two times) has passed, which then shows whatever such a change did. A
+// folder dated ahead (archives set folder times from their makers' clocks)
+// keeps the status-change time of its unpacking, so it waits no longer.
+//
+// So a change is seen by every look-up made a second or more after it; one
+// made within two seconds of the folder's previous change, by every
+// look-up made three seconds or more after it. Until then look-ups answer
+// as the walk did at the last check. A folder that cannot be read is tried
+// again at every check; its error is written to the debug output once, not
+// at every look-up.
 
 namespace {
 
-// How close to its last change a listing must be to be taken again: two
-// seconds, the coarsest stamp of the file systems in use (FAT), which also
-// covers a tick and a little clock skew on a shared folder.
+// How close to the earlier of its two times a listing must be to be taken
+// again: two seconds, the coarsest stamp of the file systems in use (FAT),
+// which also covers a tick and a little clock skew on a shared folder.
 constexpr int64_t kRacyNs = 2'000'000'000;
 
+// How often a search folder's stamps are read: once a second.
+constexpr int64_t kCheckTicks = plat::kPerfFrequency;
+
+struct Work {
+  size_t listings = 0;
+  size_t stamps = 0;
+};
+
+struct Clocks {
+  std::function<int64_t()> wall;  // null: the file system's clock
+  Work work;
+};
+
+Clocks& IndexClocks() {
+  static Clocks clocks;
+  return clocks;
+}
+
+int64_t WallNow() {
+  const Clocks& c = IndexClocks();
+  return c.wall ? c.wall() : plat::FileSystemNowNs();
+}
+
 struct Node {
-  fs::path path;  // as the walk forms it: the search folder / subfolder / ...
+  fs::path path;     // as the walk forms it: the search folder / subfolder / ...
+  std::string name;  // its name in the folder above (empty for a search folder)
   plat::FolderStamp stamp;
   bool listed = false;
-  bool racy = false;
+  // When the stamp may hide a change: the wall-clock time after which the
+  // folder is listed once more; 0 when the stamp shows every change.
+  int64_t quietAfterNs = 0;
   std::string error;  // the text of the failed listing last reported
   std::vector<plat::FolderEntry> entries;
   // For each entry, the folder the walk enters there (a folder that is not
   // a link), else null.
   std::vector<std::unique_ptr<Node>> children;
+  size_t subfolders = 0;
 };
 
 bool SameEntries(const std::vector<plat::FolderEntry>& a, const std::vector<plat::FolderEntry>& b) {
@@ -65,25 +110,31 @@ bool SameEntries(const std::vector<plat::FolderEntry>& a, const std::vector<plat
 
 bool Entered(const plat::FolderEntry& e) { return e.isDirectory && !e.isLink; }
 
-// Lists a folder again. True when what a walk finds there may have changed.
-bool Relist(Node& n) {
-  const int64_t now = plat::FileSystemNowNs();
+// Lists a folder again, reached from the open folder base (-1: by its
+// path). *opened gets a descriptor of it when it could be listed. True when
+// what a walk finds there may have changed.
+bool Relist(Node& n, int base, int* opened) {
+  ++IndexClocks().work.listings;
+  const int64_t now = WallNow();
   std::vector<plat::FolderEntry> entries;
   std::string error;
   plat::FolderStamp stamp;
-  if (!plat::ScanFolder(n.path, entries, &error, &stamp)) {
+  if (!plat::ScanFolderAt(base, n.name, n.path, entries, &error, &stamp, opened)) {
     if (n.listed || error != n.error) DebugPrint(error);
     const bool changed = n.listed && !n.entries.empty();
     n.listed = false;
     n.error = error;
     n.stamp = stamp;
+    n.quietAfterNs = 0;
     n.entries.clear();
     n.children.clear();
+    n.subfolders = 0;
     return changed;
   }
   n.error.clear();
   n.stamp = stamp;
-  n.racy = stamp.error != 0 || stamp.modifiedNs >= now - kRacyNs;
+  const int64_t hazard = stamp.error != 0 ? now : std::min(stamp.modifiedNs, stamp.changedNs);
+  n.quietAfterNs = hazard + kRacyNs >= now ? hazard + kRacyNs + 1 : 0;
   if (n.listed && SameEntries(entries, n.entries)) return false;
   // Subfolders still there keep what they hold; their own stamps tell
   // whether that is still so.
@@ -92,14 +143,17 @@ bool Relist(Node& n) {
     if (n.children[i]) kept.emplace(n.entries[i].name, std::move(n.children[i]));
   n.children.clear();
   n.children.resize(entries.size());
+  n.subfolders = 0;
   for (size_t i = 0; i < entries.size(); ++i) {
     if (!Entered(entries[i])) continue;
+    ++n.subfolders;
     auto old = kept.find(entries[i].name);
     if (old != kept.end()) {
       n.children[i] = std::move(old->second);
     } else {
       n.children[i] = std::make_unique<Node>();
       n.children[i]->path = n.path / entries[i].name;
+      n.children[i]->name = entries[i].name;
     }
   }
   n.entries = std::move(entries);
@@ -108,13 +162,33 @@ bool Relist(Node& n) {
 }
 
 // Brings a folder and everything below it up to date, in walk order (so
-// errors are reported in the order the walk meets them). True when
-// anything may have changed.
-bool Refresh(Node& n) {
+// errors are reported in the order the walk meets them), reaching it from
+// the open folder base (-1: by its path); closes base when it owns it, once
+// it is done with it. Only the folders above that still have subfolders to
+// check are held open, so a chain of folders holds one or two however deep
+// it goes. True when anything may have changed.
+bool Refresh(Node& n, int base, bool ownsBase) {
   bool changed = false;
-  if (!n.listed || n.racy || plat::StampFolder(n.path) != n.stamp) changed = Relist(n);
-  for (const auto& child : n.children)
-    if (child) changed = Refresh(*child) || changed;
+  int fd = -1;
+  if (!n.listed) {
+    changed = Relist(n, base, &fd);
+  } else {
+    ++IndexClocks().work.stamps;
+    const plat::FolderStamp now = plat::StampFolderAt(base, n.name, n.path, n.subfolders ? &fd : nullptr);
+    if (now != n.stamp || (n.quietAfterNs != 0 && WallNow() >= n.quietAfterNs)) {
+      if (fd >= 0) ::close(fd);
+      fd = -1;
+      changed = Relist(n, base, &fd);
+    }
+  }
+  if (ownsBase && base >= 0) ::close(base);
+  size_t left = n.subfolders;
+  for (const auto& child : n.children) {
+    if (!child) continue;
+    --left;
+    changed = Refresh(*child, fd, left == 0) || changed;
+  }
+  if (n.subfolders == 0 && fd >= 0) ::close(fd);
   return changed;
 }
 
@@ -149,6 +223,7 @@ struct Index {
   struct Root {
     Node top;
     bool walked = false;
+    int64_t checkedAt = 0;  // performance counter at the last check
     bool byNameValid = false;
     // Every entry in walk order, those of one name chained; by name the
     // first and the last of the chain. The names are those the tree holds.
@@ -157,14 +232,17 @@ struct Index {
   };
   std::unordered_map<std::string, Root> roots;
 
-  // The folder's tree, up to date.
+  // The folder's tree, checked when its last check is a second old.
   Root& Fresh(const fs::path& folder) {
     Root& r = roots[folder.native()];
+    const int64_t now = plat::PerfCounter();
+    if (r.walked && now >= r.checkedAt && now - r.checkedAt < kCheckTicks) return r;
     if (!r.walked) {
       r.top.path = folder;
       r.walked = true;
     }
-    if (Refresh(r.top)) r.byNameValid = false;
+    r.checkedAt = now;
+    if (Refresh(r.top, -1, false)) r.byNameValid = false;
     return r;
   }
 
@@ -334,6 +412,18 @@ std::vector<fs::path> DataFiles::ListAll(const fs::path& extension, bool recursi
   }
   return result;
 }
+
+void DataFiles::ForgetIndex() {
+  SharedIndex().roots.clear();
+  IndexClocks().work = Work();
+}
+
+DataFiles::IndexWork DataFiles::IndexWorkDone() {
+  const Work& w = IndexClocks().work;
+  return IndexWork{w.listings, w.stamps};
+}
+
+void DataFiles::SetIndexWallClock(std::function<int64_t()> clock) { IndexClocks().wall = std::move(clock); }
 
 bool CreateDirectoryRecursive(const char* path) {
   if (!path || !*path) return false;

@@ -5,6 +5,7 @@
 #include <boost/filesystem.hpp>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 class DataFiles {
@@ -27,9 +28,14 @@ class DataFiles {
   // ".." in it).
   // The recursive search answers from an index of the search folders, one
   // for the whole program: each is walked once, and a folder is listed again
-  // only when its stamp shows that its entries may have changed (see
-  // data_files.cpp), so the answer is always the one a walk would give at
-  // that moment.
+  // only when its stamp shows that its entries may have changed, the stamps
+  // of a search folder's folders being read at most once a second (see
+  // data_files.cpp). The answer is the one a walk gives once a change is
+  // seen: a change is seen by every look-up made a second or more after it,
+  // and one made within two seconds of the previous change of its folder
+  // (which the folder's stamp may not show) by every look-up made three
+  // seconds or more after it. A look-up costs the same whatever the folders
+  // hold, however deep they go and whenever they were changed.
   boost::filesystem::path FindFile(const boost::filesystem::path& name, bool recursive, bool lastFolderFirst);
   // Every entry the recursive search could answer with, in its order: each
   // search folder's matches in walk order, the folders in the order
@@ -60,6 +66,23 @@ class DataFiles {
                                                const boost::filesystem::path& extension, bool recursive);
   // ListDir over every search folder, in list order.
   std::vector<boost::filesystem::path> ListAll(const boost::filesystem::path& extension, bool recursive);
+
+  // Tests: the index forgets every folder, so each is walked afresh at its
+  // next look-up (and its errors reported again), and the work done is
+  // counted from nought.
+  static void ForgetIndex();
+  // Tests: the index's work since the last ForgetIndex: folders listed, and
+  // stamps of folders read to see whether they changed.
+  struct IndexWork {
+    size_t listings = 0;
+    size_t stamps = 0;
+  };
+  static IndexWork IndexWorkDone();
+  // Tests: the wall clock (ns since 1970) that the index compares folder
+  // stamps with, to tell when a folder's quiet spell has passed; null for
+  // the system's. The checks' one-second pace follows the performance
+  // counter, which the fake clock moves.
+  static void SetIndexWallClock(std::function<int64_t()> clock);
 
  private:
   boost::filesystem::path currentPath_;

@@ -97,6 +97,7 @@ void ResetGameStateForTests() {
   communityManagerOwner.reset();
   dataFiles.Close();
   dataFiles.searchDirs = {plat::CurrentFolder()};
+  DataFiles::ForgetIndex();  // the folders are walked afresh, as by a new process
   gameRootFolders.clear();
   savedGamesFolder.clear();
   userContentFolder.clear();

@@ -148,8 +148,7 @@ void BM_StartUpWithPlayerFiles(benchmark::State& state) {
   {
     const InGameFolder folder;
     // The player's folders are walked at every start, as in a new process
-    // (the program's index keeps only the game's own few folders from the
-    // start before).
+    // (each start begins with an empty index).
     for (auto _ : state)
       if (!StartUpOnce(state, Timed::kStartUpAndFirstFrame, [&] { AgeFolders(content); })) break;
   }

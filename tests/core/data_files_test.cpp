@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <functional>
 
 #include <ctime>
@@ -9,7 +14,9 @@
 #include <string>
 #include <utility>
 
+#include "platform/clock.h"
 #include "platform/debug.h"
+#include "platform/folder_scan.h"
 #include "platform/files.h"
 #include "support/test_support.h"
 
@@ -68,6 +75,22 @@ void AgeFolders(const fs::path& root) {
   for (fs::recursive_directory_iterator it(root), end; it != end; ++it)
     if (fs::is_directory(it->symlink_status())) fs::last_write_time(it->path(), old);
 }
+
+// Each test starts from an empty index (the index is the whole program's)
+// on the fake clock, whose seconds pace the index's checks of the folders.
+class DataFilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override { DataFiles::ForgetIndex(); }
+  void TearDown() override {
+    plat::SetListFolderFailure(nullptr);
+    DataFiles::SetIndexWallClock(nullptr);
+    DataFiles::ForgetIndex();
+  }
+  // Lets a second pass, so the next look-up checks the folders.
+  static void NextSecond() { plat::AdvanceFakeClockMs(1000); }
+
+  plat::FakeClockScope clock_;
+};
 
 // Three search folders with names shadowed across them and within them.
 struct Tree {
@@ -129,7 +152,7 @@ void ExpectAnswersOfTheWalk(DataFiles& files, const std::vector<fs::path>& dirs,
   }
 }
 
-TEST(DataFilesTest, IndexedLookUpsAnswerAsAPlainWalk) {
+TEST_F(DataFilesTest, IndexedLookUpsAnswerAsAPlainWalk) {
   const Tree t = MakeTree("index");
   plat::SetListFolderFailure([](const fs::path& folder) { return folder.filename() == "Closed"; });
   plat::DebugCaptureScope capture;
@@ -157,8 +180,10 @@ TEST(DataFilesTest, IndexedLookUpsAnswerAsAPlainWalk) {
   for (size_t at = capture.text.find(closed); at != std::string::npos; at = capture.text.find(closed, at + 1))
     ++reports;
   EXPECT_EQ(reports, 1u) << capture.text;
-  // Once it can be read, it is searched like any other folder.
+  // Once it can be read, it is searched like any other folder, from the
+  // next check on.
   plat::SetListFolderFailure(nullptr);
+  NextSecond();
   ExpectAnswersOfTheWalk(files, t.dirs(), "the folder readable");
   EXPECT_EQ(files.FindFile("hidden.img", true, true), t.player / "Closed" / "hidden.img");
 }
@@ -166,7 +191,7 @@ TEST(DataFilesTest, IndexedLookUpsAnswerAsAPlainWalk) {
 // Files added, removed and renamed while the program runs, in a search
 // folder or deep below one, are found or not found as a walk at that moment
 // finds them.
-TEST(DataFilesTest, LookUpsFollowChangesWhileRunning) {
+TEST_F(DataFilesTest, LookUpsFollowChangesWhileRunning) {
   struct Change {
     const char* what;
     std::function<void(const Tree&)> apply;
@@ -200,17 +225,200 @@ TEST(DataFilesTest, LookUpsFollowChangesWhileRunning) {
   };
   for (const Change& change : changes) {
     SCOPED_TRACE(change.what);
+    DataFiles::ForgetIndex();
     const Tree t = MakeTree("changes");
     AgeFolders(t.base);
     DataFiles files;
     files.searchDirs = t.dirs();
     ExpectAnswersOfTheWalk(files, t.dirs(), "before");
     change.apply(t);
+    NextSecond();
     ExpectAnswersOfTheWalk(files, t.dirs(), "after");
   }
 }
 
-TEST(DataFilesTest, StartsWithTheCurrentFolderAndSearchesFlat) {
+// Look-ups within a second answer from the index without reading a
+// folder; the first a second after the last check reads each folder's stamp
+// once and lists again only the folder that changed.
+TEST_F(DataFilesTest, FoldersAreCheckedAtMostOnceASecond) {
+  const Tree t = MakeTree("pace");
+  AgeFolders(t.base);
+  DataFiles files;
+  files.searchDirs = t.dirs();
+  const fs::path before = t.player / "alpha" / "deep" / "Paddle.img";
+  EXPECT_EQ(files.FindFile("Paddle.img", true, true), before);
+  files.ListAll(".img", true);
+  const DataFiles::IndexWork walked = DataFiles::IndexWorkDone();
+  EXPECT_EQ(walked.listings, 13u) << "each folder the walk enters, once";
+  for (int i = 0; i < 100; ++i) {
+    files.FindFile("nowhere.img", true, true);
+    files.FindAllFiles("dup.img", false);
+    files.ListAll(".bdz", true);
+  }
+  plat::AdvanceFakeClockMs(999);
+  Write(t.item / "Paddle.img", "new");
+  EXPECT_EQ(files.FindFile("Paddle.img", true, true), before) << "not seen before the second has passed";
+  EXPECT_EQ(DataFiles::IndexWorkDone().listings, walked.listings);
+  EXPECT_EQ(DataFiles::IndexWorkDone().stamps, walked.stamps);
+  plat::AdvanceFakeClockMs(1);
+  files.ListAll(".img", true);
+  EXPECT_EQ(files.FindFile("Paddle.img", true, true), t.item / "Paddle.img");
+  EXPECT_EQ(DataFiles::IndexWorkDone().listings, walked.listings + 1) << "only the folder that changed";
+  EXPECT_EQ(DataFiles::IndexWorkDone().stamps, walked.stamps + 13) << "each folder's stamp once";
+  ExpectAnswersOfTheWalk(files, t.dirs(), "after the check");
+}
+
+// A folder whose stamp could hide a change made in the same tick as its
+// last one (changed just now, or dated ahead as unpacked archives are) is
+// listed once more when its quiet spell has passed, not at every check; a
+// folder dated back never is.
+TEST_F(DataFilesTest, AFolderChangedLatelyIsListedOnceMoreAfterItsQuietSpell) {
+  struct Case {
+    const char* what;
+    int64_t dateBySeconds;  // 0: as the file system dated it
+    size_t relisted;
+  } cases[] = {{"changed just now", 0, 4}, {"dated an hour back", -3600, 0}, {"dated an hour ahead", 3600, 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DataFiles::ForgetIndex();
+    const fs::path d = vantrel::test::MakeTempDir("quiet");
+    for (const char* sub : {"a", "b", "c"}) Write(d / sub / (std::string(sub) + ".img"), sub);
+    if (c.dateBySeconds != 0) {
+      for (const char* sub : {"a", "b", "c", ""})
+        fs::last_write_time(sub[0] ? d / sub : d, std::time(nullptr) + c.dateBySeconds);
+    }
+    const int64_t now = plat::FileSystemNowNs();
+    int64_t wall = now;
+    DataFiles::SetIndexWallClock([&wall] { return wall; });
+    DataFiles files;
+    files.searchDirs = {d};
+    EXPECT_EQ(files.FindFile("b.img", true, true), d / "b" / "b.img");
+    const size_t walked = DataFiles::IndexWorkDone().listings;
+    EXPECT_EQ(walked, 4u);
+    for (int second = 0; second < 5; ++second) {
+      NextSecond();
+      wall = now + second * 300'000'000LL;
+      EXPECT_EQ(files.FindFile("c.img", true, true), d / "c" / "c.img");
+    }
+    EXPECT_EQ(DataFiles::IndexWorkDone().listings, walked) << "not listed again within its quiet spell";
+    for (int second = 0; second < 5; ++second) {
+      NextSecond();
+      wall = now + 3'000'000'000LL + second * 1'000'000'000LL;
+      EXPECT_EQ(files.FindFile("a.img", true, true), d / "a" / "a.img");
+    }
+    EXPECT_EQ(DataFiles::IndexWorkDone().listings, walked + c.relisted) << "listed once more after it";
+  }
+}
+
+// Makes a chain of folders named "d", depth deep below folder, with a file
+// named "at<level>.img" at each of levels. Made through open folders, since
+// a path to the deepest is longer than the system takes.
+void MakeChain(const fs::path& folder, int depth, const std::vector<int>& levels) {
+  fs::create_directories(folder);
+  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  for (int level = 1; level <= depth; ++level) {
+    ASSERT_EQ(::mkdirat(fd, "d", 0755), 0) << level;
+    const int next = ::openat(fd, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ::close(fd);
+    ASSERT_GE(next, 0) << level;
+    fd = next;
+    if (std::find(levels.begin(), levels.end(), level) != levels.end()) {
+      const int file = ::openat(fd, ("at" + std::to_string(level) + ".img").c_str(), O_CREAT | O_WRONLY | O_CLOEXEC,
+                                0644);
+      ASSERT_GE(file, 0);
+      ::close(file);
+    }
+  }
+  ::close(fd);
+}
+
+// Removes what MakeChain made (and a file added to it), from the bottom up.
+void RemoveChain(const fs::path& folder, const std::vector<std::string>& files) {
+  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  int depth = 0;
+  for (int next; (next = ::openat(fd, "d", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)) >= 0; ++depth) {
+    ::close(fd);
+    fd = next;
+  }
+  for (; depth >= 0; --depth) {
+    for (const std::string& name : files) ::unlinkat(fd, name.c_str(), 0);
+    if (depth == 0) break;
+    const int up = ::openat(fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ::close(fd);
+    fd = up;
+    ::unlinkat(fd, "d", AT_REMOVEDIR);
+  }
+  ::close(fd);
+  fs::remove_all(folder);
+}
+
+size_t OpenDescriptors() {
+  size_t n = 0;
+  for (fs::directory_iterator it("/proc/self/fd"), end; it != end; ++it) ++n;
+  return n;
+}
+
+// A chain of 3,000 folders in a search folder: answered as the walk
+// answers (which meets a path longer than the system takes, reports it
+// once and leaves it out), a change deep in it seen at the next check, and
+// no folder left open.
+TEST_F(DataFilesTest, AFolderChainDeeperThanAPathCanNameIsWalkedAsTheWalkDoes) {
+  const fs::path base = vantrel::test::MakeTempDir("chain");
+  const fs::path item = base / "item";
+  const std::vector<int> levels = {1, 500, 1500, 1900, 2500, 3000};
+  std::vector<std::string> names;
+  for (int level : levels) names.push_back("at" + std::to_string(level) + ".img");
+  names.push_back("added.img");
+  MakeChain(item, 3000, levels);
+  ASSERT_FALSE(HasFatalFailure());
+  struct Cleanup {
+    fs::path item;
+    std::vector<std::string> names;
+    ~Cleanup() { RemoveChain(item, names); }
+  } cleanup{item, names};
+  const size_t descriptors = OpenDescriptors();
+  plat::DebugCaptureScope capture;
+  DataFiles files;
+  files.searchDirs = {item};
+  // The walk, once (by paths it costs a look-up of every element of each):
+  // where it stops, at the first folder of the chain whose path is too long,
+  // with the error it reports there.
+  std::vector<std::pair<fs::path, std::string>> walk;
+  PlainWalk(item, walk);
+  fs::path tooLong;
+  for (const auto& [path, entryName] : walk)
+    if (entryName == "d") tooLong = path;
+  std::vector<plat::FolderEntry> entries;
+  std::string walkError;
+  EXPECT_FALSE(plat::ListFolder(tooLong, entries, &walkError));
+  ASSERT_NE(walkError.find("File name too long"), std::string::npos) << walkError;
+  auto walkFind = [&](const std::string& name) {
+    for (const auto& [path, entryName] : walk)
+      if (entryName == name) return path;
+    return fs::path(name);
+  };
+  for (int round = 0; round < 3; ++round) {
+    for (const std::string& name : names) EXPECT_EQ(files.FindFile(name, true, true), walkFind(name)) << name;
+    NextSecond();
+  }
+  fs::path at1900 = item;
+  for (int level = 0; level < 1900; ++level) at1900 /= "d";
+  EXPECT_EQ(files.FindFile("at1900.img", true, true), at1900 / "at1900.img");
+  EXPECT_EQ(files.FindFile("at2500.img", true, true), fs::path("at2500.img"));
+  size_t reports = 0;
+  for (size_t at = capture.text.find(walkError); at != std::string::npos; at = capture.text.find(walkError, at + 1))
+    ++reports;
+  EXPECT_EQ(reports, 1u) << "reported once, not at every check";
+  // A file added deep in the chain.
+  Write(at1900.parent_path() / "added.img", "deep");
+  NextSecond();
+  EXPECT_EQ(files.FindFile("added.img", true, true), at1900.parent_path() / "added.img");
+  EXPECT_EQ(OpenDescriptors(), descriptors) << "every folder opened is closed again";
+}
+
+TEST_F(DataFilesTest, StartsWithTheCurrentFolderAndSearchesFlat) {
   fs::path start = vantrel::test::MakeTempDir("start");
   Write(start / "Paddle.img", "p");
   InFolder in(start);
@@ -222,7 +430,7 @@ TEST(DataFilesTest, StartsWithTheCurrentFolderAndSearchesFlat) {
   EXPECT_EQ(files.FindFile("Nowhere.img", true, true), fs::path("Nowhere.img"));
 }
 
-TEST(DataFilesTest, LastFolderFirstPrefersFoldersAppendedLater) {
+TEST_F(DataFilesTest, LastFolderFirstPrefersFoldersAppendedLater) {
   fs::path a = vantrel::test::MakeTempDir("a"), b = vantrel::test::MakeTempDir("b");
   Write(a / "Gfx/ball.img", "a");
   Write(b / "More/ball.img", "b");
@@ -238,7 +446,7 @@ TEST(DataFilesTest, LastFolderFirstPrefersFoldersAppendedLater) {
   EXPECT_EQ(files.FindFile("More", false, false), b / "More");
 }
 
-TEST(DataFilesTest, RecursiveSearchIsCaseSensitiveAndFindsDeepFiles) {
+TEST_F(DataFilesTest, RecursiveSearchIsCaseSensitiveAndFindsDeepFiles) {
   fs::path a = vantrel::test::MakeTempDir("deep");
   Write(a / "One/Two/Paddle.img", "x");
   Write(a / "paddle.img", "lower");
@@ -250,7 +458,7 @@ TEST(DataFilesTest, RecursiveSearchIsCaseSensitiveAndFindsDeepFiles) {
   EXPECT_EQ(files.FindFile("Two/Paddle.img", true, true), fs::path("Two/Paddle.img"));
 }
 
-TEST(DataFilesTest, MissingFolderIsSkippedAfterADebugLine) {
+TEST_F(DataFilesTest, MissingFolderIsSkippedAfterADebugLine) {
   fs::path good = vantrel::test::MakeTempDir("good");
   Write(good / "x.img", "x");
   DataFiles files;
@@ -263,7 +471,7 @@ TEST(DataFilesTest, MissingFolderIsSkippedAfterADebugLine) {
   EXPECT_EQ(capture.text, before) << "a flat search writes nothing";
 }
 
-TEST(DataFilesTest, ListDirComparesExtensionsExactly) {
+TEST_F(DataFilesTest, ListDirComparesExtensionsExactly) {
   fs::path d = vantrel::test::MakeTempDir("charms");
   for (const char* n : {"a.charms", "b.charms.bak", "c.CHARMS", "charms", ".charms"}) Write(d / n, "c");
   Write(d / "Sub/d.charms", "d");
@@ -282,7 +490,7 @@ TEST(DataFilesTest, ListDirComparesExtensionsExactly) {
   EXPECT_EQ(all, (std::vector<fs::path>{e / "z.charms", d / ".charms", d / "a.charms"}));
 }
 
-TEST(DataFilesTest, AnUnreadableFolderHidesNothingElse) {
+TEST_F(DataFilesTest, AnUnreadableFolderHidesNothingElse) {
   fs::path d = vantrel::test::MakeTempDir("unreadable");
   Write(d / "A" / "Closed" / "in.charms", "c");
   Write(d / "A" / "Later" / "x.charms", "x");
@@ -297,10 +505,11 @@ TEST(DataFilesTest, AnUnreadableFolderHidesNothingElse) {
   EXPECT_EQ(files.FindFile("B.charms", true, true), d / "B.charms");
   EXPECT_EQ(files.FindFile("in.charms", true, true), fs::path("in.charms"));
   plat::SetListFolderFailure(nullptr);
+  NextSecond();
   EXPECT_EQ(files.FindFile("in.charms", true, true), d / "A" / "Closed" / "in.charms");
 }
 
-TEST(DataFilesTest, StoredNamesNeverLeadOutOfTheFolders) {
+TEST_F(DataFilesTest, StoredNamesNeverLeadOutOfTheFolders) {
   fs::path d = vantrel::test::MakeTempDir("escape");
   const fs::path start = d / "game" / "run";
   Write(start / "Sub" / "y.img", "inside");
@@ -324,7 +533,7 @@ TEST(DataFilesTest, StoredNamesNeverLeadOutOfTheFolders) {
   EXPECT_NE(files.Open(files.FindFile("Sub\\y.img", true, true)), nullptr);
 }
 
-TEST(DataFilesTest, NamesFromAListingOpenAsTheyStand) {
+TEST_F(DataFilesTest, NamesFromAListingOpenAsTheyStand) {
   fs::path d = vantrel::test::MakeTempDir("asis");
   const fs::path folder = d / "item" / "content";
   Write(folder / "..\\..\\Secret.bdz", "inside");
@@ -348,7 +557,7 @@ TEST(DataFilesTest, NamesFromAListingOpenAsTheyStand) {
   EXPECT_EQ(contents(paddle), "inside too");
 }
 
-TEST(DataFilesTest, ReadsFromTheOpenFile) {
+TEST_F(DataFilesTest, ReadsFromTheOpenFile) {
   fs::path d = vantrel::test::MakeTempDir("read");
   Write(d / "data.bin", std::string("\x01\x02\x03\x04\xFF\x10\x20", 7));
   DataFiles files;
@@ -380,7 +589,7 @@ TEST(DataFilesTest, ReadsFromTheOpenFile) {
   EXPECT_EQ(files.current, nullptr);
 }
 
-TEST(DataFilesTest, CreateDirectoryRecursiveMakesMissingParents) {
+TEST_F(DataFilesTest, CreateDirectoryRecursiveMakesMissingParents) {
   fs::path d = vantrel::test::MakeTempDir("mk");
   std::string deep = (d / "a").string() + "\\b/c";
   EXPECT_TRUE(CreateDirectoryRecursive(deep.c_str()));

@@ -11,6 +11,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/folder_scan.h"
+#include "support/as_player.h"
 #include "support/odd_files.h"
 #include "support/read_failure.h"
 #include "support/test_support.h"
@@ -174,6 +176,77 @@ TEST(PlatformFilesTest, AnInjectedListingFailureActsLikeAnUnreadableFolder) {
   EXPECT_EQ(out.size(), 1u);
 }
 
+// The index's listing (ScanFolder) reads entry kinds from the folder where
+// ListFolder asks each entry's status; both must give the same listing, in a
+// folder the player may search and in one they may read but not search,
+// where no entry's status can be read. Permission bits do not bind root, so
+// the listings are made as the player.
+TEST(PlatformFilesTest, ScanFolderListsAsListFolderDoes) {
+  vantrel::test::PlayerMayEnter enter;
+  const fs::path d = vantrel::test::MakeTempDir("scan");
+  const fs::path folders[] = {d / "searchable", d / "unsearchable"};
+  for (const fs::path& f : folders) {
+    Touch(f / "file.txt");
+    Touch(f / "Sub" / "inner.txt");
+    fs::create_directory_symlink("Sub", f / "LinkToSub");
+    fs::create_symlink("file.txt", f / "LinkToFile");
+    fs::create_symlink("missing", f / "Broken");
+    ASSERT_EQ(::mkfifo((f / "pipe").c_str(), 0644), 0);
+  }
+  vantrel::test::PlayerMayEnter::GiveAway(d);
+  ::chmod(d.c_str(), 0755);
+  ASSERT_EQ(::chmod(folders[1].c_str(), 0444), 0);
+  struct Listing {
+    bool listed, scanned, same;
+    int entries, folders, links;
+    int listedFolders, listedLinks;  // ListFolder's, to show where they differ
+  };
+  struct Result {
+    Listing of[2];
+  } result{};
+  const bool ran = vantrel::test::RunAsPlayer(
+      [&] {
+        Result r{};
+        for (int i = 0; i < 2; ++i) {
+          std::vector<plat::FolderEntry> listed, scanned;
+          Listing& l = r.of[i];
+          l.listed = plat::ListFolder(folders[i], listed);
+          l.scanned = plat::ScanFolder(folders[i], scanned, nullptr, nullptr);
+          l.same = listed.size() == scanned.size();
+          for (size_t k = 0; l.same && k < listed.size(); ++k)
+            l.same = listed[k].name == scanned[k].name && listed[k].isDirectory == scanned[k].isDirectory &&
+                     listed[k].isLink == scanned[k].isLink;
+          l.entries = int(scanned.size());
+          for (const plat::FolderEntry& e : listed) {
+            l.listedFolders += e.isDirectory;
+            l.listedLinks += e.isLink;
+          }
+          for (const plat::FolderEntry& e : scanned) {
+            l.folders += e.isDirectory;
+            l.links += e.isLink;
+          }
+        }
+        return r;
+      },
+      result);
+  ::chmod(folders[1].c_str(), 0755);
+  if (!ran) GTEST_SKIP() << "the listings could not be made as a user other than root";
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(folders[i].filename().string());
+    const Listing& l = result.of[i];
+    EXPECT_TRUE(l.listed);
+    EXPECT_TRUE(l.scanned);
+    EXPECT_TRUE(l.same) << "ListFolder: " << l.listedFolders << " folders, " << l.listedLinks
+                        << " links; ScanFolder: " << l.folders << " folders, " << l.links << " links";
+    EXPECT_EQ(l.entries, 6);
+  }
+  EXPECT_EQ(result.of[0].folders, 2) << "Sub and the link to it";
+  EXPECT_EQ(result.of[0].links, 3);
+  // No entry's status can be read where the folder cannot be searched.
+  EXPECT_EQ(result.of[1].folders, 0);
+  EXPECT_EQ(result.of[1].links, 0);
+}
+
 TEST(PlatformFilesTest, MakeDirectoryResults) {
   fs::path d = vantrel::test::MakeTempDir("mkdir");
   EXPECT_EQ(plat::MakeDirectory((d / "a").string()), plat::MakeDirResult::Created);
@@ -186,6 +259,19 @@ TEST(PlatformFilesTest, MakeDirectoryResults) {
 
 TEST(PlatformFilesTest, KnownFoldersFollowTheXdgRules) {
   const fs::path& home = vantrel::test::TempHome();
+  // What the test changes is put back, so the tests after it (and this one
+  // when run again) start from the same folders.
+  struct Restore {
+    std::string dataHome = std::getenv("XDG_DATA_HOME");
+    fs::path userDirs = fs::path(std::getenv("XDG_CONFIG_HOME")) / "user-dirs.dirs";
+    ~Restore() {
+      setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
+      boost::system::error_code ec;
+      fs::remove(userDirs, ec);
+      fs::remove_all(vantrel::test::TempHome() / "Dokumente", ec);
+      fs::remove(vantrel::test::TempHome() / "plainfile", ec);
+    }
+  } restore;
   EXPECT_EQ(plat::GetKnownFolder(plat::KnownFolder::SavedGames, false), fs::path(std::getenv("XDG_DATA_HOME")));
   EXPECT_EQ(plat::GetKnownFolder(plat::KnownFolder::Documents, false), home / "Documents");
   unsetenv("XDG_DATA_HOME");

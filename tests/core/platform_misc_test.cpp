@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <fstream>
 #include <sstream>
 
@@ -49,6 +50,8 @@ TEST(PlatformClockTest, FakeClockMovesOnlyWhenTold) {
 }
 
 TEST(PlatformDebugTest, CaptureSeesEverythingAndStderrOnlyWhenAsked) {
+  const char* was = std::getenv("VANTREL_DEBUG");
+  const std::string before = was ? was : "";
   unsetenv("VANTREL_DEBUG");
   testing::internal::CaptureStderr();
   {
@@ -62,7 +65,10 @@ TEST(PlatformDebugTest, CaptureSeesEverythingAndStderrOnlyWhenAsked) {
     EXPECT_EQ(capture.text, "quiet\nstill quiet\nloud\n");
   }
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "loud\n");
-  unsetenv("VANTREL_DEBUG");
+  if (was)
+    setenv("VANTREL_DEBUG", before.c_str(), 1);
+  else
+    unsetenv("VANTREL_DEBUG");
 }
 
 TEST(PlatformSettingsTest, FileFormatKeepsTypesAndOddBytes) {

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <set>
@@ -333,6 +334,8 @@ class SettingsBatch : public ::testing::Test {
 };
 
 TEST_F(SettingsBatch, WritesAreStoredTogetherInOneWrite) {
+  // No value of an earlier run of the test (under --gtest_repeat) is kept.
+  fs::remove_all(fs::path(std::getenv("XDG_CONFIG_HOME")) / "Quillmark" / "Batch");
   RegistrySettings reg("Quillmark", "Batch", 0);
   ASSERT_EQ(reg.WriteInt("A", 1), 1);
   ASSERT_EQ(reg.WriteInt("B", 2), 1);

@@ -201,6 +201,8 @@ TEST(RegistrySettingsTest, RestoreClampsToTheScreen) {
 }
 
 TEST(RegistrySettingsTest, RestoreNeedsBothCoordinatesAndHandlesSizeAndShowState) {
+  // No value of an earlier run of the test (under --gtest_repeat) is kept.
+  boost::filesystem::remove_all(boost::filesystem::path(std::getenv("XDG_CONFIG_HOME")) / "Quillmark" / "Partial");
   RegistrySettings reg("Quillmark", "Partial", 0);
   reg.WriteInt("DlgX", 10);
   FakeWindow w;

@@ -130,6 +130,8 @@ TEST(TextFileTest, FloatsIgnoreTheProcessLocale) {
       {"abc", 0.0f},          {"--1", 0.0f},        {"1e60", HUGE_VALF}, {"", 0.0f},       {"1e400", HUGE_VALF},
       {"-1e400", -HUGE_VALF}, {"1e-400", 0.0f},     {"2.5e-400x", 0.0f}, {"1e-50", 0.0f},
   };
+  const char* locPath = std::getenv("LOCPATH");
+  const std::string locPathBefore = locPath ? locPath : "";
   bool comma = UseDecimalCommaLocale();
   if (comma) {
     char buf[16];
@@ -149,6 +151,10 @@ TEST(TextFileTest, FloatsIgnoreTheProcessLocale) {
     EXPECT_FLOAT_EQ(list[1], *c.value ? c.want : -1.0f) << c.value;
   }
   std::setlocale(LC_NUMERIC, "C");
+  if (locPath)
+    setenv("LOCPATH", locPathBefore.c_str(), 1);
+  else
+    unsetenv("LOCPATH");
   if (!comma) GTEST_SKIP() << "no decimal-comma locale here: checked in the C locale only";
 }
 
