@@ -51,13 +51,8 @@ void PrintTo(const Config& c, std::ostream* os) { *os << Name(c); }
 // board completed, the achievement, the charms file. So the players start
 // with far more lives than a run here loses; the lives lost are reported.
 constexpr int32_t kWholeSetLives = 99;
-// The player keeps the balls up at random angles, which now and then
-// leaves a group of bricks it hardly ever reaches; after this long on a
-// board (play clock) it aims at the bricks left.
-constexpr int32_t kSeekBricksAfterMs = 5 * 60 * 1000;
-// Aiming is skill too, and now and then a board is still open after many
-// minutes; this long on a board, the run ends it with the game's own
-// "level" power-up effect (as a caught level capsule would), and the number
+// Now and then a board is still open after many minutes; this long on a
+// board, the run ends it with the game's own "level" power-up effect (as a caught level capsule would), and the number
 // of boards so ended is reported. The board budget of RunAutoGame (twenty
 // minutes) still catches a board the game does not end.
 constexpr int32_t kEndBoardAfterMs = 10 * 60 * 1000;
@@ -78,7 +73,7 @@ void PlaySetToTheEnd(const Config& c, uint32_t seed, int32_t onlyBoards = -1) {
   ASSERT_EQ(boardSet.boardCount, c.boards);
   h.Begin();
   AutoPlayer player(seed * 7919u + 1u);
-  if (onlyBoards < 0) player.seekBricksAfterMs = kSeekBricksAfterMs;
+  player.aim = true;  // from the start of every board
   AutoRunConfig config;
   if (c.cycled) config.frameLengths = {16, 16, 33, 9};
   config.stopAfterBoards = onlyBoards;

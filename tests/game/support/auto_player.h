@@ -5,6 +5,13 @@
 // avoids the "kill" capsule, launches held balls and fires the laser. Its
 // own generator (seeded) varies the bounce angles, so it never touches the
 // game's generator and a seeded run replays exactly.
+//
+// By default it returns the ball at random angles (the replays were recorded
+// so). With `aim` set it plays to win: every return off the paddle, and every
+// launch, is placed so the ball's path (off the walls and the hard bricks)
+// reaches a brick still open, one such path drawn at random, and it keeps
+// clear of the "level" capsule as of the "kill" one, so a board it finishes
+// is finished by breaking its bricks.
 #include <cstdint>
 #include <functional>
 #include <random>
@@ -34,18 +41,18 @@ class AutoPlayer {
   // Where the player predicted the target ball to meet the paddle line
   // (-1 with none), for tests and reports.
   float lastPrediction = -1.0f;
-  // Once a board has gone on this long (play clock, ms) the player aims:
-  // the ball is sent from the paddle towards the lowest brick left open
-  // from below, so a few bricks in a corner do not keep a board going for
-  // ever. -1 (the default): never.
-  int32_t seekBricksAfterMs = -1;
+  // Aim every return and launch at a brick still open (see above).
+  bool aim = false;
 
  private:
   float Uniform(float lo, float hi);
-  // The paddle offset (a fraction of the half width) that sends a ball
-  // meeting the paddle line at x towards the lowest open brick; the random
-  // offset when no brick is open from below.
-  float SeekOffset(float x, float radius);
+  // The paddle offset (a fraction of the half width) that returns a ball
+  // meeting the paddle line at x towards a brick still open, drawn among
+  // those that reach one; the random offset when none does.
+  float AimedOffset(float x, float radius, float halfWidth);
+  // Where to hold the paddle so that a held ball, launched, reaches a brick
+  // still open; the paddle's place when no place does.
+  float AimedLaunchX(const Entity& ball, float halfWidth);
 
   std::mt19937 rng_;
   float aimOffset_ = 0.0f;
@@ -53,9 +60,16 @@ class AutoPlayer {
   int32_t launchWait_ = -1;
   int32_t holding_ = 0;
   int32_t frame_ = 0;
-  int32_t board_ = -1;  // the board and player the board clock started on
-  int32_t player_ = -1;
-  int32_t boardStart_ = 0;
+  // The aimed return last chosen: for which ball, contact point and paddle
+  // size (a new choice only when one of them changes).
+  const Entity* aimBall_ = nullptr;
+  float aimAt_ = -1e9f;
+  float aimHalfWidth_ = 0.0f;
+  float aimChoice_ = 0.0f;
+  // The aimed launch place last chosen, for which ball and paddle size.
+  const Entity* launchBall_ = nullptr;
+  float launchHalfWidth_ = 0.0f;
+  float launchX_ = 0.0f;
 };
 
 }  // namespace vantrel::test
