@@ -87,6 +87,17 @@ float PathToOpenBrick(float x, float y, float dx, float dy, float radius, bool* 
   return -1.0f;
 }
 
+// A hash of the board's cells.
+uint64_t BoardSignature() {
+  uint64_t h = 1469598103934665603ull;
+  const int32_t cells = std::clamp(boardSet.columns, 0, 26) * BoardRecord::kRows;
+  for (int32_t i = 0; i < cells; ++i) {
+    h = (h ^ static_cast<uint32_t>(boardSet.GetCell(i / BoardRecord::kRows, i % BoardRecord::kRows))) *
+        1099511628211ull;
+  }
+  return h;
+}
+
 // The paddle's centre is kept between these.
 float PaddleLo(float halfWidth) { return static_cast<float>(boardSet.GetBoardLeft()) + halfWidth; }
 float PaddleHi(float halfWidth) {
@@ -106,6 +117,8 @@ void AutoPlayer::Reset(uint32_t seed) {
   aimAt_ = -1e9f;
   aimHalfWidth_ = launchHalfWidth_ = 0.0f;
   aimChoice_ = launchX_ = 0.0f;
+  idleReturns_ = 0;
+  boardAtReturn_ = 0;
   lastPrediction = -1.0f;
 }
 
@@ -126,10 +139,11 @@ float AutoPlayer::AimedOffset(float x, float radius, float halfWidth) {
     open.push_back(o);
     if (fromAbove) over.push_back(o);
   }
-  // Now and then (and when no path reaches a brick) the random offset: the
-  // traced path is the game's only roughly, and a ball that keeps coming
-  // back the same way must not be sent the same way for ever.
-  if (open.empty() || rng_() % 8 == 0) return std::clamp(aimOffset_, -0.6f, 0.6f);
+  // The random offset when no path reaches a brick, and half the time once
+  // two returns in a row changed nothing: the traced path is the game's only
+  // roughly, and a ball that keeps coming back the same way must not be
+  // sent the same way for ever.
+  if (open.empty() || (idleReturns_ >= 2 && rng_() % 2 == 0)) return std::clamp(aimOffset_, -0.6f, 0.6f);
   // A path that gets above the bricks when there is one; else any path to
   // a brick, drawn at random (the player's own generator), with a little
   // spread.
@@ -168,6 +182,13 @@ AutoInput AutoPlayer::Decide() {
     lastPaddleSoundTime_ = play.game.lastPaddleSoundTime;
     aimOffset_ = Uniform(-0.6f, 0.6f);
     aimBall_ = nullptr;  // the next return is chosen anew
+    if (aim) {
+      // Whether the board changed since the last return (a brick broken,
+      // worn or shown): returns that change nothing are a loop to break.
+      const uint64_t now = BoardSignature();
+      idleReturns_ = now == boardAtReturn_ ? idleReturns_ + 1 : 0;
+      boardAtReturn_ = now;
+    }
   }
 
   // 1. The target: the live free ball soonest at the paddle line; with none
@@ -198,6 +219,7 @@ AutoInput AutoPlayer::Decide() {
     }
   }
 
+  if (!anyHeld) launchBall_ = nullptr;  // a ball caught again is placed anew
   float aimX = play.paddleX;
   if (target) {
     const float r = static_cast<float>(kBallDiameters[std::clamp(target->value, 0, 2)]) / 2.0f;

@@ -70,6 +70,9 @@ class AutoPlayer {
   const Entity* launchBall_ = nullptr;
   float launchHalfWidth_ = 0.0f;
   float launchX_ = 0.0f;
+  // Returns in a row after which the board was as before, and the board then.
+  int32_t idleReturns_ = 0;
+  uint64_t boardAtReturn_ = 0;
 };
 
 }  // namespace vantrel::test
@@ -84,10 +87,8 @@ struct AutoRunConfig {
   int64_t maxFrames = -1;  // stop after this many frames (-1: play to the end)
   bool checkInvariants = true;
   int32_t stopAfterBoards = -1;  // stop once this many boards were finished (-1: play to the end)
-  // After this long on a board (play clock, ms) the run gives the board the
-  // game's own "level" power-up effect, which ends it as a caught level
-  // capsule does (-1: never). Counted in AutoRunResult::boardsEnded.
-  int32_t endBoardAfterMs = -1;
+  // What is played, for the messages: the set, the players and the mode.
+  std::string what;
   // Called after every frame with the number of frames played so far.
   std::function<void(int64_t frames)> afterFrame;
 };
@@ -95,19 +96,26 @@ struct AutoRunConfig {
 struct AutoRunResult {
   int64_t frames = 0;
   int32_t livesLost = 0;
-  int32_t powerUps[24] = {};
+  int32_t powerUps[24] = {};       // capsules caught, by power-up
+  int32_t powerUpsDealt[24] = {};  // capsules dropped, by power-up
   int32_t charmsCollected = 0;
   int32_t mostEntities = 0;
   Scene endScene = kScenePlay;
   bool finished = false;       // reached the all-boards-completed scene
   int32_t boardsFinished = 0;  // boards left for the next one (every player)
-  int32_t boardsEnded = 0;     // boards ended by endBoardAfterMs
+  // Boards that ended while bricks that count were still on them (a caught
+  // "level" capsule ends a board so).
+  int32_t boardsEndedWithBricksLeft = 0;
   std::vector<int64_t> framesPerBoard;
-  std::string failure;  // the first broken invariant or the budget, with where
+  std::vector<int32_t> playMsPerBoard;  // play clock each finished board took
+  std::string failure;                  // the first broken invariant or the budget, with where
 };
 
 // Plays the harness's game with the player until the game ends (or
-// maxFrames), checking the invariants before every frame.
+// maxFrames), checking the invariants before every frame. The run never
+// ends a board itself: a board still open after maxPlayMsPerBoard of play
+// clock is a failure that names the board, the player, the seed and the
+// bricks left.
 AutoRunResult RunAutoGame(PlayHarness& harness, AutoPlayer& player, const AutoRunConfig& config);
 
 }  // namespace vantrel::test
