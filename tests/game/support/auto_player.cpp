@@ -277,8 +277,36 @@ AutoInput AutoPlayer::Decide() {
   for (const Entity* e = entityHead.next; e; e = e->next) {
     if (e->kind != kEntityFallingPowerUp || e->dead) continue;
     if (e->value != kPowerUpKill && !(aim && e->value == kPowerUpLevel)) continue;
-    if (e->y < kPaddleRestLine - 120.0f || e->y > kPaddleRestLine + 10.0f) continue;
+    // (The aiming player keeps clear of it till it is gone: below the
+    // paddle line the paddle still takes it.)
+    if (e->y < kPaddleRestLine - 120.0f || e->y > (aim ? kBoardBottom + 30.0f : kPaddleRestLine + 10.0f)) continue;
     const float reach = halfWidth + 30.0f;
+    if (aim) {
+      // Keep the capsule off the paddle: a place still under a ball due (well
+      // inside the paddle's ends) when there is one, else a step aside even
+      // if the ball is lost for it.
+      const float clear = halfWidth + e->width / 2.0f + 4.0f;
+      if (std::fabs(aimX - e->x) >= clear) continue;
+      float lo = PaddleLo(halfWidth), hi = PaddleHi(halfWidth);
+      if (ballDueSoon) {
+        lo = std::max(lo, lastPrediction - 0.9f * halfWidth);
+        hi = std::min(hi, lastPrediction + 0.9f * halfWidth);
+      }
+      float best = -1.0f;
+      float moved = 1e9f;
+      for (const float p : {e->x - clear, e->x + clear}) {
+        if (p >= lo && p <= hi && std::fabs(p - aimX) < moved) {
+          moved = std::fabs(p - aimX);
+          best = p;
+        }
+      }
+      if (best < 0.0f) {
+        const float away = e->x - clear >= PaddleLo(halfWidth) ? e->x - clear : e->x + clear;
+        best = away;
+      }
+      aimX = best;
+      continue;
+    }
     if (std::fabs(aimX - e->x) < reach) {
       // Step aside to the side the paddle can reach on the board.
       const float lo = left + halfWidth, hi = left + static_cast<float>(boardSet.columns * kCellWidth) - halfWidth;
