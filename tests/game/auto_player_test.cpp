@@ -173,7 +173,7 @@ TEST_P(AutoPlayerSets, PlaysTheSetToTheEnd) { PlaySet(GetParam(), 1); }
 // ... and over the eight seeds the deck deals every power-up of the mode
 // but "life" and "level". Those two have 5 cards each in a deck of about
 // 2,400, and the game shuffles the deck from the clock, which the runs fake:
-// every game here deals from the same order, some 200 cards a set, in which
+// every game here deals from the same order, 150 to 400 cards a game, in which
 // they need not come up.
 TEST_P(AutoPlayerSets, PlaysTheSetToTheEndWithEightSeeds) {
   int32_t dealt[24] = {};
