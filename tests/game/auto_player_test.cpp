@@ -45,26 +45,36 @@ std::string Name(const Config& c) {
 // The configuration by name in test listings, in place of the raw bytes.
 void PrintTo(const Config& c, std::ostream* os) { *os << Name(c); }
 
-// Each player's lives in the whole-set runs. The automatic player misses
-// now and then (three lives end some seeds' games after a few boards), and
-// these runs show what the game does when a set is played to its end: every
-// board completed, the achievement, the charms file. So the players start
-// with far more lives than a run here loses; the lives lost are reported.
+// Each player's lives in the whole-set runs. These runs are about the
+// boards, not about losing: the players start with far more lives than a
+// run loses, and the lives lost are reported.
 constexpr int32_t kWholeSetLives = 99;
-// The player keeps the balls up at random angles, which now and then
-// leaves a group of bricks it hardly ever reaches; after this long on a
-// board (play clock) it aims at the bricks left.
-constexpr int32_t kSeekBricksAfterMs = 5 * 60 * 1000;
-// Aiming is skill too, and now and then a board is still open after many
-// minutes; this long on a board, the run ends it with the game's own
-// "level" power-up effect (as a caught level capsule would), and the number
-// of boards so ended is reported. The board budget of RunAutoGame (twenty
-// minutes) still catches a board the game does not end.
-constexpr int32_t kEndBoardAfterMs = 10 * 60 * 1000;
+// ... but a player that can no longer keep the balls up is seen: a run
+// that loses more than this many lives (all players together) fails.
+constexpr int32_t kMostLivesLost = 20;
+
+// The power-ups each mode's deck deals (the table's row 10 has no weight).
+std::vector<int32_t> DealtIn(const std::string& mode) {
+  std::vector<int32_t> ids;
+  for (int32_t id = 0; id < 24; ++id) {
+    if (id == 10) continue;
+    if (mode == "classic" && (id == 21 || id == 22 || id == 23)) continue;
+    if (mode == "kid" && (id == 13 || id == 16 || id == 18 || id == 23)) continue;
+    ids.push_back(id);
+  }
+  return ids;
+}
+
+std::string Minutes(int32_t ms) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%.1f", ms / 60000.0);
+  return text;
+}
 
 // Plays one configuration with one seed to the end of the set, or its
-// first boards only (with the game's own lives).
-void PlaySetToTheEnd(const Config& c, uint32_t seed, int32_t onlyBoards = -1) {
+// first boards only (with the game's own lives). The player aims from the
+// start of every board and the run never ends a board itself.
+AutoRunResult PlaySet(const Config& c, uint32_t seed, int32_t onlyBoards = -1) {
   SCOPED_TRACE(Name(c) + ", seed " + std::to_string(seed));
   PlayOptions o;
   o.generatedPack = true;
@@ -74,29 +84,41 @@ void PlaySetToTheEnd(const Config& c, uint32_t seed, int32_t onlyBoards = -1) {
   o.kidMode = std::string(c.mode) == "kid";
   if (onlyBoards < 0) o.lives = kWholeSetLives;
   PlayHarness h(o);
-  ASSERT_TRUE(h.LoadPackSet(c.set));
-  ASSERT_EQ(boardSet.boardCount, c.boards);
+  if (!h.LoadPackSet(c.set)) {
+    ADD_FAILURE() << "cannot load " << c.set;
+    return {};
+  }
+  EXPECT_EQ(boardSet.boardCount, c.boards);
   h.Begin();
   AutoPlayer player(seed * 7919u + 1u);
-  if (onlyBoards < 0) player.seekBricksAfterMs = kSeekBricksAfterMs;
+  player.aim = true;
   AutoRunConfig config;
   if (c.cycled) config.frameLengths = {16, 16, 33, 9};
   config.stopAfterBoards = onlyBoards;
-  if (onlyBoards < 0) config.endBoardAfterMs = kEndBoardAfterMs;
+  config.what = Name(c);
   const AutoRunResult r = RunAutoGame(h, player, config);
   EXPECT_EQ(r.failure, "");
+  // Every board ends by play: its bricks all broken, never by a caught
+  // "level" capsule (the player keeps clear of it).
+  EXPECT_EQ(r.boardsEndedWithBricksLeft, 0);
+  std::vector<int32_t> sorted = r.playMsPerBoard;
+  std::sort(sorted.begin(), sorted.end());
   std::ostringstream perBoard;
-  for (int64_t f : r.framesPerBoard) perBoard << f << " ";
-  std::printf("[auto player] %s, seed %u: boards finished %d at frames %s\n", Name(c).c_str(), seed, r.boardsFinished,
-              perBoard.str().c_str());
+  for (int32_t ms : r.playMsPerBoard) perBoard << Minutes(ms) << " ";
+  std::printf("[auto player] %s, seed %u: %d boards completed, minutes of play each: %s(median %s, longest %s)\n",
+              Name(c).c_str(), seed, r.boardsFinished, perBoard.str().c_str(),
+              Minutes(sorted.empty() ? 0 : sorted[sorted.size() / 2]).c_str(),
+              Minutes(sorted.empty() ? 0 : sorted.back()).c_str());
   if (onlyBoards >= 0) {
-    // The short runs check the invariants and the flow; whether the player
-    // wins is asserted by the whole-set runs.
+    // The short runs check the invariants and the flow with the game's own
+    // lives, which may end the game first; that every board is completed by
+    // play is asserted by the whole-set runs.
     EXPECT_TRUE(r.boardsFinished == onlyBoards || r.endScene == kSceneHighScores) << "ended in scene " << r.endScene;
-    return;
+    return r;
   }
   EXPECT_TRUE(r.finished) << "ended in scene " << r.endScene << " with " << r.livesLost << " of "
                           << kWholeSetLives * c.players << " lives lost";
+  EXPECT_LE(r.livesLost, kMostLivesLost) << "the player no longer keeps the balls up";
   EXPECT_EQ(h.Community().added["BoardsCompleted"], static_cast<float>(c.boards * c.players));
   const std::vector<std::string> achievement{boardSet.GetAchievementName()};
   EXPECT_EQ(h.Community().unlocked, achievement);
@@ -104,20 +126,27 @@ void PlaySetToTheEnd(const Config& c, uint32_t seed, int32_t onlyBoards = -1) {
   for (const std::string& name : collectedCharms) {
     EXPECT_NE(std::find(file.begin(), file.end(), name), file.end()) << name;
   }
+  // The mode's deck deals none of the power-ups it leaves out.
+  const std::vector<int32_t> dealt = DealtIn(c.mode);
+  for (int32_t id = 0; id < 24; ++id) {
+    if (std::find(dealt.begin(), dealt.end(), id) == dealt.end()) {
+      EXPECT_EQ(r.powerUpsDealt[id], 0) << id;
+    }
+  }
   if (o.classicRules) {
-    for (int id : {21, 22, 23}) EXPECT_EQ(r.powerUps[id], 0) << id;
     EXPECT_EQ(r.charmsCollected, 0);
   }
-  if (o.kidMode) {
-    for (int id : {13, 16, 18, 23}) EXPECT_EQ(r.powerUps[id], 0) << id;
+  std::ostringstream caught, given;
+  for (int id = 0; id < 24; ++id) {
+    caught << r.powerUps[id] << (id < 23 ? "," : "");
+    given << r.powerUpsDealt[id] << (id < 23 ? "," : "");
   }
-  std::ostringstream caught;
-  for (int id = 0; id < 24; ++id) caught << r.powerUps[id] << (id < 23 ? "," : "");
   std::printf(
-      "[auto player] %s, seed %u: %lld frames, %d lives lost, %d boards ended by the run, power-ups %s, %d charms, at "
-      "most %d entities\n",
-      Name(c).c_str(), seed, static_cast<long long>(r.frames), r.livesLost, r.boardsEnded, caught.str().c_str(),
+      "[auto player] %s, seed %u: %lld frames, %d lives lost, power-ups dealt %s, caught %s, %d charms, at most %d "
+      "entities\n",
+      Name(c).c_str(), seed, static_cast<long long>(r.frames), r.livesLost, given.str().c_str(), caught.str().c_str(),
       r.charmsCollected, r.mostEntities);
+  return r;
 }
 
 const Config kConfigs[] = {
@@ -135,17 +164,31 @@ class AutoPlayerSets : public testing::TestWithParam<Config> {};
 
 #ifdef VANTREL_LONG_RUNS
 // The whole set, one seed and then eight, per configuration (the "long"
-// label: a set is one to four hundred thousand frames), with the lives and
-// the board limits above: the game completes every board for every player,
-// unlocks the set's achievement once, keeps each charm collected in the
-// charms file and, by its mode, deals none of the power-ups it leaves out.
-TEST_P(AutoPlayerSets, PlaysTheSetToTheEnd) { PlaySetToTheEnd(GetParam(), 1); }
+// label: a set is one to four hundred thousand frames). Every board is
+// completed by play for every player within the run's board budget, with
+// no more lives lost than the limit above; the game then unlocks the set's
+// achievement once, keeps each charm collected in the charms file and, by
+// its mode, deals none of the power-ups it leaves out.
+TEST_P(AutoPlayerSets, PlaysTheSetToTheEnd) { PlaySet(GetParam(), 1); }
+// ... and over the eight seeds the deck deals every power-up of the mode
+// but "life" and "level". Those two have 5 cards each in a deck of about
+// 2,400, and the game shuffles the deck from the clock, which the runs fake:
+// every game here deals from the same order, 150 to 400 cards a game, in which
+// they need not come up.
 TEST_P(AutoPlayerSets, PlaysTheSetToTheEndWithEightSeeds) {
-  for (uint32_t seed = 2; seed <= 9; ++seed) PlaySetToTheEnd(GetParam(), seed);
+  int32_t dealt[24] = {};
+  for (uint32_t seed = 2; seed <= 9; ++seed) {
+    const AutoRunResult r = PlaySet(GetParam(), seed);
+    for (int32_t id = 0; id < 24; ++id) dealt[id] += r.powerUpsDealt[id];
+  }
+  for (int32_t id : DealtIn(GetParam().mode)) {
+    if (id == 0 || id == 1) continue;
+    EXPECT_GT(dealt[id], 0) << "power-up " << id << " never dealt";
+  }
 }
 #else
 // The first board of the set, with every invariant checked each frame.
-TEST_P(AutoPlayerSets, PlaysTheFirstBoard) { PlaySetToTheEnd(GetParam(), 1, 1); }
+TEST_P(AutoPlayerSets, PlaysTheFirstBoard) { PlaySet(GetParam(), 1, 1); }
 #endif
 
 INSTANTIATE_TEST_SUITE_P(Starter, AutoPlayerSets, testing::ValuesIn(kConfigs), [](const auto& info) {

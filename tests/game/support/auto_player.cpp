@@ -27,6 +27,83 @@ float FoldedX(float x, float vx, float t, float lo, float hi) {
   return lo + u;
 }
 
+// Whether a cell value stands for a brick that counts towards the board's
+// end: a hidden brick, or a numbered one that is not hard.
+bool Breakable(int32_t v) { return v < 0 || (v >= 1 && v <= 999 && boardSet.GetBrickType(v) != kBrickInvin); }
+
+// The cell value under a point of the screen; 0 off the board.
+int32_t CellUnder(float px, float py, float left) {
+  const float fc = std::floor((px - left) / static_cast<float>(kCellWidth));
+  const float fr = std::floor((py - static_cast<float>(kBoardTop)) / static_cast<float>(BoardSet::kCellHeight));
+  if (!(fc >= 0.0f) || !(fr >= 0.0f) || fc >= static_cast<float>(std::clamp(boardSet.columns, 0, 26)) ||
+      fr >= static_cast<float>(BoardRecord::kRows))
+    return 0;
+  return boardSet.GetCell(static_cast<int32_t>(fc), static_cast<int32_t>(fr));
+}
+
+// Follows a ball of the given radius from (x, y) in direction (dx, dy) as
+// the game moves it: it turns back from the side walls and the top, and from
+// every brick its four edge points touch while moving into it, as the
+// game's collision does. The length of the path to the first brick that
+// counts (a hit there wears or breaks it); -1 when the ball comes back to
+// the paddle line first, or is still travelling after a long way. With
+// `fromAbove`, whether it meets that brick moving down: the ball is then
+// above the bricks, where it goes on hitting them.
+float PathToOpenBrick(float x, float y, float dx, float dy, float radius, bool* fromAbove) {
+  const float left = static_cast<float>(boardSet.GetBoardLeft());
+  const float lo = left + radius, hi = static_cast<float>(program.screenWidth) - left - radius;
+  const float reach = radius * std::sqrt(2.0f);  // the game probes at the half diagonal
+  constexpr float kStep = 4.0f;
+  constexpr float kLongestPath = 4000.0f;
+  for (float travelled = 0.0f; travelled < kLongestPath; travelled += kStep) {
+    x += dx * kStep;
+    y += dy * kStep;
+    if (x < lo && dx < 0.0f) dx = -dx;
+    if (x > hi && dx > 0.0f) dx = -dx;
+    if (y < radius && dy < 0.0f) dy = -dy;
+    if (y > kPaddleRestLine - radius && dy > 0.0f) return -1.0f;
+    const int32_t above = CellUnder(x, y - reach, left), below = CellUnder(x, y + reach, left);
+    const int32_t leftOf = CellUnder(x - reach, y, left), rightOf = CellUnder(x + reach, y, left);
+    bool open = false;
+    *fromAbove = below != 0 && dy > 0.0f && Breakable(below);
+    if (above != 0 && dy < 0.0f) {
+      open = open || Breakable(above);
+      dy = -dy;
+    }
+    if (below != 0 && dy > 0.0f) {
+      open = open || Breakable(below);
+      dy = -dy;
+    }
+    if (leftOf != 0 && dx < 0.0f) {
+      open = open || Breakable(leftOf);
+      dx = -dx;
+    }
+    if (rightOf != 0 && dx > 0.0f) {
+      open = open || Breakable(rightOf);
+      dx = -dx;
+    }
+    if (open) return travelled;
+  }
+  return -1.0f;
+}
+
+// A hash of the board's cells.
+uint64_t BoardSignature() {
+  uint64_t h = 1469598103934665603ull;
+  const int32_t cells = std::clamp(boardSet.columns, 0, 26) * BoardRecord::kRows;
+  for (int32_t i = 0; i < cells; ++i) {
+    h = (h ^ static_cast<uint32_t>(boardSet.GetCell(i / BoardRecord::kRows, i % BoardRecord::kRows))) *
+        1099511628211ull;
+  }
+  return h;
+}
+
+// The paddle's centre is kept between these.
+float PaddleLo(float halfWidth) { return static_cast<float>(boardSet.GetBoardLeft()) + halfWidth; }
+float PaddleHi(float halfWidth) {
+  return static_cast<float>(boardSet.GetBoardLeft() + std::clamp(boardSet.columns, 0, 26) * kCellWidth) - halfWidth;
+}
+
 }  // namespace
 
 void AutoPlayer::Reset(uint32_t seed) {
@@ -36,49 +113,60 @@ void AutoPlayer::Reset(uint32_t seed) {
   launchWait_ = -1;
   holding_ = 0;
   frame_ = 0;
-  board_ = player_ = -1;
-  boardStart_ = 0;
+  aimBall_ = launchBall_ = nullptr;
+  aimAt_ = -1e9f;
+  aimHalfWidth_ = launchHalfWidth_ = 0.0f;
+  aimChoice_ = launchX_ = 0.0f;
+  idleReturns_ = 0;
+  boardAtReturn_ = 0;
   lastPrediction = -1.0f;
 }
 
-float AutoPlayer::SeekOffset(float x, float radius) {
-  const float left = static_cast<float>(boardSet.GetBoardLeft());
-  // The lowest breakable brick with nothing under it in its column.
-  int32_t column = -1, row = -1;
-  float best = 1e9f;
-  for (int32_t c = 0; c < boardSet.columns; ++c) {
-    for (int32_t r = BoardRecord::kRows - 1; r >= 0; --r) {
-      const int32_t v = boardSet.GetCell(c, r);
-      if (v == 0) continue;
-      const bool breakable = v < 0 || (v <= 999 && boardSet.GetBrickType(v) != kBrickInvin);
-      const float cx = left + static_cast<float>(c * kCellWidth + kCellWidth / 2);
-      if (breakable && (r > row || (r == row && std::fabs(cx - x) < best))) {
-        column = c;
-        row = r;
-        best = std::fabs(cx - x);
-      }
-      break;  // the cells above are covered
-    }
-  }
-  if (column < 0) return aimOffset_;
-  const float targetX = left + static_cast<float>(column * kCellWidth + kCellWidth / 2);
-  const float rise = kPaddleRestLine - static_cast<float>(kBoardTop + (row + 1) * BoardSet::kCellHeight);
-  float offset = aimOffset_;
-  float miss = 1e9f;
+float AutoPlayer::AimedOffset(float x, float radius, float halfWidth) {
+  // The offsets the paddle can give at x (it stops at the board's edges),
+  // well inside its ends so a small error in the prediction still meets it.
+  std::vector<float> open, over;
   for (int32_t k = -18; k <= 18; ++k) {
-    const float o = static_cast<float>(k) * 0.05f;
-    const float angle = o * ball_tuning::kMaxBounceAngle;
-    const float t = rise / std::max(0.05f, std::cos(angle));
-    const float at = FoldedX(x, std::sin(angle), t, left + radius,
-                             static_cast<float>(program.screenWidth) - left - radius);
-    if (std::fabs(at - targetX) < miss) {
-      miss = std::fabs(at - targetX);
-      offset = o;
-    }
+    const float paddle = std::clamp(x - static_cast<float>(k) * 0.05f * halfWidth, PaddleLo(halfWidth),
+                                    PaddleHi(halfWidth));
+    const float o = (x - paddle) / halfWidth;
+    if (std::fabs(o) > 0.92f) continue;
+    const float angle = std::clamp(o * ball_tuning::kMaxBounceAngle, -ball_tuning::kMaxBounceAngle,
+                                   ball_tuning::kMaxBounceAngle);
+    bool fromAbove = false;
+    if (PathToOpenBrick(x, kPaddleRestLine - radius, std::sin(angle), -std::cos(angle), radius, &fromAbove) < 0.0f)
+      continue;
+    open.push_back(o);
+    if (fromAbove) over.push_back(o);
   }
-  // A little of the random offset, so a ball that comes back to the same
-  // place does not follow the same path again.
-  return offset + aimOffset_ / 12.0f;
+  // The random offset when no path reaches a brick, and half the time once
+  // two returns in a row changed nothing: the traced path is the game's only
+  // roughly, and a ball that keeps coming back the same way must not be
+  // sent the same way for ever.
+  if (open.empty() || (idleReturns_ >= 2 && rng_() % 2 == 0)) return std::clamp(aimOffset_, -0.6f, 0.6f);
+  // A path that gets above the bricks when there is one; else any path to
+  // a brick, drawn at random (the player's own generator), with a little
+  // spread.
+  const std::vector<float>& pick = over.empty() ? open : over;
+  return pick[rng_() % pick.size()] + Uniform(-0.02f, 0.02f);
+}
+
+float AutoPlayer::AimedLaunchX(const Entity& ball, float halfWidth) {
+  const float radius = static_cast<float>(kBallDiameters[std::clamp(ball.value, 0, 2)]) / 2.0f;
+  const float side = static_cast<float>(ball.aux);
+  const float angle = std::clamp(side / std::max(1.0f, ball_tuning::kLaunchHalfWidthsPerRadian * halfWidth),
+                                 -ball_tuning::kMaxBounceAngle, ball_tuning::kMaxBounceAngle);
+  const float lo = PaddleLo(halfWidth), hi = PaddleHi(halfWidth);
+  std::vector<float> open;
+  for (int32_t k = 0; k <= 40; ++k) {
+    const float paddle = lo + (hi - lo) * static_cast<float>(k) / 40.0f;
+    bool fromAbove = false;
+    if (PathToOpenBrick(paddle + side, kPaddleRestLine - radius - 2.0f, std::sin(angle), -std::cos(angle), radius,
+                        &fromAbove) >= 0.0f)
+      open.push_back(paddle);
+  }
+  if (open.empty()) return play.paddleX;
+  return open[rng_() % open.size()];
 }
 
 float AutoPlayer::Uniform(float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng_); }
@@ -93,6 +181,14 @@ AutoInput AutoPlayer::Decide() {
   if (play.game.lastPaddleSoundTime != lastPaddleSoundTime_) {
     lastPaddleSoundTime_ = play.game.lastPaddleSoundTime;
     aimOffset_ = Uniform(-0.6f, 0.6f);
+    aimBall_ = nullptr;  // the next return is chosen anew
+    if (aim) {
+      // Whether the board changed since the last return (a brick broken,
+      // worn or shown): returns that change nothing are a loop to break.
+      const uint64_t now = BoardSignature();
+      idleReturns_ = now == boardAtReturn_ ? idleReturns_ + 1 : 0;
+      boardAtReturn_ = now;
+    }
   }
 
   // 1. The target: the live free ball soonest at the paddle line; with none
@@ -123,40 +219,94 @@ AutoInput AutoPlayer::Decide() {
     }
   }
 
+  if (!anyHeld) launchBall_ = nullptr;  // a ball caught again is placed anew
   float aimX = play.paddleX;
-  if (board_ != boardSet.currentBoard || player_ != play.game.currentPlayer) {
-    board_ = boardSet.currentBoard;
-    player_ = play.game.currentPlayer;
-    boardStart_ = play.game.playClock;
-  }
-  const bool seeking = seekBricksAfterMs >= 0 && play.game.playClock - boardStart_ > seekBricksAfterMs;
   if (target) {
     const float r = static_cast<float>(kBallDiameters[std::clamp(target->value, 0, 2)]) / 2.0f;
     const float x = FoldedX(target->x, target->vx, soonest, left + r,
                             static_cast<float>(program.screenWidth) - left - r);
     lastPrediction = x;
-    aimX = x - (seeking ? SeekOffset(x, r) : aimOffset_) * halfWidth;
+    if (aim) {
+      // A new choice when the ball, its contact point or the paddle changed.
+      if (target != aimBall_ || std::fabs(x - aimAt_) > 3.0f || halfWidth != aimHalfWidth_) {
+        aimBall_ = target;
+        aimAt_ = x;
+        aimHalfWidth_ = halfWidth;
+        aimChoice_ = AimedOffset(x, r, halfWidth);
+      }
+      aimX = x - aimChoice_ * halfWidth;
+    } else {
+      aimX = x - aimOffset_ * halfWidth;
+    }
+  } else if (lowest && aim) {
+    // Rising: the paddle stays where it sent the ball (a ball still over
+    // it would be sent again, by where the paddle is now).
+    lastPrediction = -1.0f;
   } else if (lowest) {
     lastPrediction = -1.0f;
     aimX = lowest->x;
+  } else if (aim && anyHeld) {
+    // A held ball leaves at the angle it sits at: choose where from.
+    for (const Entity* e = entityHead.next; e; e = e->next) {
+      if (e->kind != kEntityBall || e->dead || !(e->flags & 1)) continue;
+      if (e != launchBall_ || halfWidth != launchHalfWidth_) {
+        launchBall_ = e;
+        launchHalfWidth_ = halfWidth;
+        launchX_ = AimedLaunchX(*e, halfWidth);
+      }
+      aimX = launchX_;
+      break;
+    }
   }
 
   // 3. Capsules: with no ball due soon, go under the lowest wanted capsule;
   // keep away from "kill".
   const bool ballDueSoon = target && soonest < 0.3f;
-  if (!ballDueSoon) {
+  // An aimed ball that has just left the paddle keeps it there a moment.
+  const bool ballLeaving = aim && !target && lowest && lowest->y > kPaddleRestLine - 60.0f;
+  if (!ballDueSoon && !ballLeaving) {
     const Entity* capsule = nullptr;
     for (const Entity* e = entityHead.next; e; e = e->next) {
       if (e->kind != kEntityFallingPowerUp || e->dead || e->value == kPowerUpKill) continue;
+      if (aim && e->value == kPowerUpLevel) continue;
       if (e->y > kPaddleRestLine + 10.0f) continue;
       if (!capsule || e->y > capsule->y) capsule = e;
     }
     if (capsule) aimX = capsule->x;
   }
   for (const Entity* e = entityHead.next; e; e = e->next) {
-    if (e->kind != kEntityFallingPowerUp || e->dead || e->value != kPowerUpKill) continue;
-    if (e->y < kPaddleRestLine - 120.0f || e->y > kPaddleRestLine + 10.0f) continue;
+    if (e->kind != kEntityFallingPowerUp || e->dead) continue;
+    if (e->value != kPowerUpKill && !(aim && e->value == kPowerUpLevel)) continue;
+    // (The aiming player keeps clear of it till it is gone: below the
+    // paddle line the paddle still takes it.)
+    if (e->y < kPaddleRestLine - 120.0f || e->y > (aim ? kBoardBottom + 30.0f : kPaddleRestLine + 10.0f)) continue;
     const float reach = halfWidth + 30.0f;
+    if (aim) {
+      // Keep the capsule off the paddle: a place still under a ball due (well
+      // inside the paddle's ends) when there is one, else a step aside even
+      // if the ball is lost for it.
+      const float clear = halfWidth + e->width / 2.0f + 4.0f;
+      if (std::fabs(aimX - e->x) >= clear) continue;
+      float lo = PaddleLo(halfWidth), hi = PaddleHi(halfWidth);
+      if (ballDueSoon) {
+        lo = std::max(lo, lastPrediction - 0.9f * halfWidth);
+        hi = std::min(hi, lastPrediction + 0.9f * halfWidth);
+      }
+      float best = -1.0f;
+      float moved = 1e9f;
+      for (const float p : {e->x - clear, e->x + clear}) {
+        if (p >= lo && p <= hi && std::fabs(p - aimX) < moved) {
+          moved = std::fabs(p - aimX);
+          best = p;
+        }
+      }
+      if (best < 0.0f) {
+        const float away = e->x - clear >= PaddleLo(halfWidth) ? e->x - clear : e->x + clear;
+        best = away;
+      }
+      aimX = best;
+      continue;
+    }
     if (std::fabs(aimX - e->x) < reach) {
       // Step aside to the side the paddle can reach on the board.
       const float lo = left + halfWidth, hi = left + static_cast<float>(boardSet.columns * kCellWidth) - halfWidth;

@@ -1,6 +1,7 @@
 #include "game/support/auto_player.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -17,6 +18,49 @@
 
 namespace vantrel::test {
 
+namespace {
+
+// The bricks on the current board that keep it open, counted without the
+// board model's own counter (the game keeps that one).
+int32_t BricksLeftOnBoard() {
+  int32_t n = 0;
+  for (int32_t c = 0; c < std::clamp(boardSet.columns, 0, BoardRecord::kColumns); ++c) {
+    for (int32_t row = 0; row < BoardRecord::kRows; ++row) {
+      const int32_t v = boardSet.GetCell(c, row);
+      if (v < 0 || (v >= 1 && v <= 999 && boardSet.GetBrickType(v) != kBrickInvin)) ++n;
+    }
+  }
+  return n;
+}
+
+const char* KindName(int32_t v) {
+  if (v < 0) return "hidden";
+  switch (boardSet.GetBrickType(v)) {
+    case kBrickExplo: return "explosive";
+    case kBrickAlmostInvin: return "almost-hard";
+    case kBrickMulti: return "multi-hit";
+    case kBrickHidden: return "hidden";
+    case kBrickZapped: return "zapped";
+    default: return "plain";
+  }
+}
+
+// The bricks left, kind and cell (column,row from 0 at the top left), so a
+// board that cannot be completed shows why.
+std::string DescribeBricksLeft() {
+  std::ostringstream s;
+  for (int32_t c = 0; c < std::clamp(boardSet.columns, 0, BoardRecord::kColumns); ++c) {
+    for (int32_t row = 0; row < BoardRecord::kRows; ++row) {
+      const int32_t v = boardSet.GetCell(c, row);
+      if (v < 0 || (v >= 1 && v <= 999 && boardSet.GetBrickType(v) != kBrickInvin))
+        s << " " << KindName(v) << " " << v << " at " << c << "," << row;
+    }
+  }
+  return s.str();
+}
+
+}  // namespace
+
 AutoRunResult RunAutoGame(PlayHarness& h, AutoPlayer& player, const AutoRunConfig& config) {
   AutoRunResult result;
   std::map<const Entity*, std::pair<float, int32_t>> capsules;  // falling capsules of last frame: y and id
@@ -24,8 +68,9 @@ AutoRunResult RunAutoGame(PlayHarness& h, AutoPlayer& player, const AutoRunConfi
   int32_t board = boardSet.currentBoard;
   int32_t player0 = play.game.currentPlayer;
   int32_t livesBefore = play.player.lives;
+  int32_t boardPlayMs = 0;  // play clock of the board when it was last seen open
+  bool cleared = false;     // the board was seen cleared
   bool buttonDown = false;
-  bool ended = false;  // this board was given the level effect
   size_t frameIndex = 0;
   // With VANTREL_AUTO_TRACE set, the last frames before each lost life are
   // printed: where the balls were and where the paddle was sent.
@@ -35,6 +80,7 @@ AutoRunResult RunAutoGame(PlayHarness& h, AutoPlayer& player, const AutoRunConfi
     if (program.sceneNumber != kScenePlay) {
       result.endScene = program.sceneNumber;
       result.finished = program.sceneNumber == kSceneCompleted;
+      if (result.finished && cleared) result.playMsPerBoard.push_back(boardPlayMs);  // the set's last board
       break;
     }
     if (config.checkInvariants) {
@@ -51,36 +97,24 @@ AutoRunResult RunAutoGame(PlayHarness& h, AutoPlayer& player, const AutoRunConfi
       if (player0 == play.game.currentPlayer && boardSet.currentBoard > board) {
         ++result.boardsFinished;
         result.framesPerBoard.push_back(result.frames);
+        result.playMsPerBoard.push_back(boardPlayMs);
         if (config.stopAfterBoards >= 0 && result.boardsFinished >= config.stopAfterBoards) break;
       }
       board = boardSet.currentBoard;
       player0 = play.game.currentPlayer;
       boardStartClock = play.game.playClock;
-      ended = false;
+      cleared = false;
     } else if (play.game.playClock - boardStartClock > config.maxPlayMsPerBoard) {
       std::ostringstream s;
-      s << "board " << board << " not finished in " << config.maxPlayMsPerBoard << " ms (seed " << h.Options().seed
-        << "), " << boardSet.CountBreakableBricks() << " bricks left:";
-      // Where they are (column,row=cell), so a board that cannot be finished
-      // shows why.
-      for (int32_t c = 0; c < boardSet.columns; ++c) {
-        for (int32_t row = 0; row < BoardRecord::kRows; ++row) {
-          const int32_t v = h.Cell(c, row);
-          if (v < 0 || (v >= 1 && v <= 999 && boardSet.GetBrickType(v) != kBrickInvin))
-            s << " " << c << "," << row << "=" << v;
-        }
-      }
+      s << (config.what.empty() ? std::string("the run") : config.what) << ", board " << board + 1 << " of "
+        << boardSet.boardCount << ", player " << play.game.currentPlayer + 1 << ", seed " << h.Options().seed
+        << ": not completed by play in " << config.maxPlayMsPerBoard / 60000.0 << " minutes of play clock ("
+        << play.game.playClock - boardStartClock << " ms played), " << BricksLeftOnBoard()
+        << " bricks left:" << DescribeBricksLeft();
       result.failure = s.str();
       break;
     }
 
-    if (config.endBoardAfterMs >= 0 && !ended && !transition.transitionRunning && !play.board.paused &&
-        !play.board.ballLost && !play.board.boardCleared &&
-        play.game.playClock - boardStartClock > config.endBoardAfterMs) {
-      ApplyPowerUpEffect(kPowerUpLevel);
-      ended = true;
-      ++result.boardsEnded;
-    }
     if (!transition.transitionRunning && !play.board.paused) {
       const AutoInput in = player.Decide();
       h.MoveMouse(in.mouseX, in.mouseY);
@@ -108,8 +142,15 @@ AutoRunResult RunAutoGame(PlayHarness& h, AutoPlayer& player, const AutoRunConfi
       }
     }
     const int32_t ms = config.frameLengths[frameIndex++ % config.frameLengths.size()];
+    const int32_t boardBefore = boardSet.currentBoard;
     h.Step(ms);
     ++result.frames;
+    // A board that the game takes as cleared: were its bricks all broken?
+    if (!cleared && boardSet.currentBoard == boardBefore && play.board.boardCleared && !play.game.playerChangePending) {
+      cleared = true;
+      boardPlayMs = play.game.playClock - boardStartClock;
+      if (BricksLeftOnBoard() > 0) ++result.boardsEndedWithBricksLeft;
+    }
     if (config.afterFrame) config.afterFrame(result.frames);
 
     // What happened in the frame.
@@ -126,7 +167,16 @@ AutoRunResult RunAutoGame(PlayHarness& h, AutoPlayer& player, const AutoRunConfi
     int32_t entities = 0;
     for (const Entity* e = entityHead.next; e; e = e->next) {
       ++entities;
-      if (e->kind == kEntityFallingPowerUp && !e->dead) now[e] = {e->y, e->value};
+      if (e->kind == kEntityFallingPowerUp && !e->dead) {
+        now[e] = {e->y, e->value};
+        // A capsule not seen last frame (or a new one in the place of one
+        // gone) was dealt this frame.
+        const auto last = capsules.find(e);
+        if ((last == capsules.end() || last->second.second != e->value ||
+             std::fabs(last->second.first - e->y) > 60.0f) &&
+            e->value >= 0 && e->value < 24)
+          ++result.powerUpsDealt[e->value];
+      }
     }
     for (const auto& [capsule, seen] : capsules) {
       // Gone while still above the board's bottom: caught.
