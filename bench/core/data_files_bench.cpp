@@ -104,16 +104,22 @@ const char* Label(int folders) {
   }
 }
 
+// A fresh index over the game's folder and the player's, walked by a first
+// look-up, so the timed look-ups find it built.
+void WalkOnce(DataFiles& files, const Folders& f) {
+  DataFiles::ForgetIndex();
+  files.searchDirs = {f.game, f.player};
+  files.FindFile("Bricks.img", true, true);
+}
+
 // A board set's brick and background look-ups (the classic variant first,
 // then the name), the player's folder searched first; no check is due.
 void BM_BoardSetLookUps(benchmark::State& state) {
   const Folders& f = Make(int(state.range(0)));
   state.SetLabel(Label(int(state.range(0))));
   plat::FakeClockScope clock;
-  DataFiles::ForgetIndex();
   DataFiles files;
-  files.searchDirs = {f.game, f.player};
-  files.FindFile("Bricks.img", true, true);
+  WalkOnce(files, f);
   for (auto _ : state) {
     for (const char* name : {"Bricks_classic.img", "Bricks.img", "Backgrounds_classic.img", "Backgrounds.img"})
       benchmark::DoNotOptimize(files.FindFile(name, true, true));
@@ -127,10 +133,8 @@ void BM_LookUpWithACheck(benchmark::State& state) {
   const Folders& f = Make(int(state.range(0)));
   state.SetLabel(Label(int(state.range(0))));
   plat::FakeClockScope clock;
-  DataFiles::ForgetIndex();
   DataFiles files;
-  files.searchDirs = {f.game, f.player};
-  files.FindFile("Bricks.img", true, true);
+  WalkOnce(files, f);
   for (auto _ : state) {
     plat::AdvanceFakeClockMs(1000);
     benchmark::DoNotOptimize(files.FindFile("Bricks.img", true, true));
