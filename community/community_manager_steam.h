@@ -79,16 +79,15 @@ class CommunityManagerSteam : public CommunityManager {
   // delivered. The service may complete them all the same, which is
   // reported.
   void CancelWorkshopCalls();
+  // Removes an item of this user whose upload failed (reported when it cannot
+  // be removed). true when it is gone.
+  bool DeleteWorkshopItem(uint64_t publishedFileId);
 
   // "steamid.txt" in an item folder: the published id, 0 when there is none
   // (a damaged file is reported). A file that is there but cannot be read is
   // reported with the reason and gives 0 with *unreadable set (else it is
   // cleared): the folder may have an item all the same, so none may be made
   // for it.
-  // Removes an item of this user whose upload failed (reported when it cannot
-  // be removed). true when it is gone.
-  bool DeleteWorkshopItem(uint64_t publishedFileId);
-
   uint64_t LoadWorkshopId(const boost::filesystem::path& folder, bool* unreadable = nullptr);
   void SaveWorkshopId(const boost::filesystem::path& folder, uint64_t id);
 

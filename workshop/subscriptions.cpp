@@ -1,5 +1,6 @@
 #include "workshop/subscriptions.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
@@ -60,10 +61,7 @@ int List(std::ostream& out) {
     return kSubscriptionsOk;
   }
   const auto isSubscribed = [&](steam::ItemId id) {
-    for (const steam::ItemId s : subscribed) {
-      if (s == id) return true;
-    }
-    return false;
+    return std::find(subscribed.begin(), subscribed.end(), id) != subscribed.end();
   };
   out << "ID                    SUBSCRIBED  TITLE\n";
   const auto line = [&](steam::ItemId id, const std::string& title) {
@@ -79,9 +77,7 @@ int List(std::ostream& out) {
   }
   // Subscriptions to items the Workshop no longer holds can still be ended.
   for (const steam::ItemId id : subscribed) {
-    bool held = false;
-    for (const steam::ItemId item : items) held = held || item == id;
-    if (!held) line(id, "(no longer in the local Workshop)");
+    if (std::find(items.begin(), items.end(), id) == items.end()) line(id, "(no longer in the local Workshop)");
   }
   return kSubscriptionsOk;
 }

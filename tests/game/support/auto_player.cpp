@@ -14,6 +14,8 @@
 
 namespace vantrel::test {
 
+bool BrickKeepsBoardOpen(int32_t v) { return v < 0 || (v >= 1 && v <= 999 && boardSet.GetBrickType(v) != kBrickInvin); }
+
 namespace {
 
 // x after moving freely for t seconds between two walls, the reflections
@@ -26,10 +28,6 @@ float FoldedX(float x, float vx, float t, float lo, float hi) {
   if (u > span) u = 2.0f * span - u;
   return lo + u;
 }
-
-// Whether a cell value stands for a brick that counts towards the board's
-// end: a hidden brick, or a numbered one that is not hard.
-bool Breakable(int32_t v) { return v < 0 || (v >= 1 && v <= 999 && boardSet.GetBrickType(v) != kBrickInvin); }
 
 // The cell value under a point of the screen; 0 off the board.
 int32_t CellUnder(float px, float py, float left) {
@@ -65,21 +63,21 @@ float PathToOpenBrick(float x, float y, float dx, float dy, float radius, bool* 
     const int32_t above = CellUnder(x, y - reach, left), below = CellUnder(x, y + reach, left);
     const int32_t leftOf = CellUnder(x - reach, y, left), rightOf = CellUnder(x + reach, y, left);
     bool open = false;
-    *fromAbove = below != 0 && dy > 0.0f && Breakable(below);
+    *fromAbove = below != 0 && dy > 0.0f && BrickKeepsBoardOpen(below);
     if (above != 0 && dy < 0.0f) {
-      open = open || Breakable(above);
+      open = open || BrickKeepsBoardOpen(above);
       dy = -dy;
     }
     if (below != 0 && dy > 0.0f) {
-      open = open || Breakable(below);
+      open = open || BrickKeepsBoardOpen(below);
       dy = -dy;
     }
     if (leftOf != 0 && dx < 0.0f) {
-      open = open || Breakable(leftOf);
+      open = open || BrickKeepsBoardOpen(leftOf);
       dx = -dx;
     }
     if (rightOf != 0 && dx > 0.0f) {
-      open = open || Breakable(rightOf);
+      open = open || BrickKeepsBoardOpen(rightOf);
       dx = -dx;
     }
     if (open) return travelled;

@@ -81,6 +81,11 @@ namespace vantrel::test {
 
 class PlayHarness;
 
+// Whether a cell value of the current board stands for a brick that keeps
+// the board open: a hidden brick, or a numbered one that is not hard. Read
+// from the cells, not from the board model's own count, which the game keeps.
+bool BrickKeepsBoardOpen(int32_t v);
+
 struct AutoRunConfig {
   std::vector<int32_t> frameLengths = {16};  // cycled
   int32_t maxPlayMsPerBoard = 20 * 60 * 1000;

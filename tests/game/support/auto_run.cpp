@@ -20,16 +20,21 @@ namespace vantrel::test {
 
 namespace {
 
-// The bricks on the current board that keep it open, counted without the
-// board model's own counter (the game keeps that one).
-int32_t BricksLeftOnBoard() {
-  int32_t n = 0;
+// Calls f(column, row, cell value) for each brick on the current board that
+// keeps it open.
+template <class F>
+void ForEachBrickLeft(F f) {
   for (int32_t c = 0; c < std::clamp(boardSet.columns, 0, BoardRecord::kColumns); ++c) {
     for (int32_t row = 0; row < BoardRecord::kRows; ++row) {
       const int32_t v = boardSet.GetCell(c, row);
-      if (v < 0 || (v >= 1 && v <= 999 && boardSet.GetBrickType(v) != kBrickInvin)) ++n;
+      if (BrickKeepsBoardOpen(v)) f(c, row, v);
     }
   }
+}
+
+int32_t BricksLeftOnBoard() {
+  int32_t n = 0;
+  ForEachBrickLeft([&](int32_t, int32_t, int32_t) { ++n; });
   return n;
 }
 
@@ -49,13 +54,8 @@ const char* KindName(int32_t v) {
 // board that cannot be completed shows why.
 std::string DescribeBricksLeft() {
   std::ostringstream s;
-  for (int32_t c = 0; c < std::clamp(boardSet.columns, 0, BoardRecord::kColumns); ++c) {
-    for (int32_t row = 0; row < BoardRecord::kRows; ++row) {
-      const int32_t v = boardSet.GetCell(c, row);
-      if (v < 0 || (v >= 1 && v <= 999 && boardSet.GetBrickType(v) != kBrickInvin))
-        s << " " << KindName(v) << " " << v << " at " << c << "," << row;
-    }
-  }
+  ForEachBrickLeft(
+      [&](int32_t c, int32_t row, int32_t v) { s << " " << KindName(v) << " " << v << " at " << c << "," << row; });
   return s.str();
 }
 
